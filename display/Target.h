@@ -1,0 +1,81 @@
+// The drawing target: what the renderer and the image store know of the display.
+// Platform-free: raster/, camera/ and pixmap/ include this and nothing of DirectDraw.
+//
+// There is one module-wide selection of target: 0 is the screen target, 1 the
+// back-surface target into which frames are rendered. The screen installs the pixel
+// functions and the 16-bit layout when it opens; the frame redraw tells the target
+// where the surface it has locked lies (setTargetSurface) and takes it back before it
+// unlocks. Row access never locks anything itself.
+#pragma once
+
+#include <cstdint>
+
+// 5-6-5 pixels: red in bits 11-15, green in 5-10, blue in 0-4. The extractors fill the
+// dropped low bits with ones, so white comes back as 255 in each channel.
+inline uint16_t pack565(int r, int g, int b) {
+    return static_cast<uint16_t>(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | ((b >> 3) & 0x1F));
+}
+inline int red565(uint32_t p) { return static_cast<int>(((p >> 8) & 0xF8) | 7); }
+inline int green565(uint32_t p) { return static_cast<int>(((p >> 3) & 0xFC) | 3); }
+inline int blue565(uint32_t p) { return static_cast<int>(((p & 0x1F) << 3) | 7); }
+
+// A 5-6-5 value as a 5-5-5 display wants it: blue kept, green loses its lowest bit,
+// red moves down one bit.
+inline uint16_t to555(uint32_t p) { return static_cast<uint16_t>((p & 0x1F) | ((p >> 1) & 0x7FE0)); }
+
+// The 8-bit display's fixed palette rule for an (r, g, b) colour, each 0..255.
+int paletteIndexFor(int r, int g, int b);
+
+enum class SixteenBitLayout : int { Unrecognised = -1, Rgb565 = 0, Rgb555 = 1 };
+
+enum DrawingTargetId : int { ScreenTarget = 0, BackSurfaceTarget = 1 };
+
+// Set by the screen when it opens.
+void installPixelFunctions(int bytesPerPixel);  // 1 or 2; anything else changes nothing
+void setSixteenBitLayout(SixteenBitLayout layout);
+void setRequestedSize(int width, int height);   // the embedding tag's size
+void resetClipAndClearState();                  // clip = whole target, clear colour 0
+void setBackSurfaceExists(bool exists);
+
+// Set by whoever holds a surface locked: base address of its pixel (0, 0) and its pitch.
+// A null base means the target has no surface to write into.
+void setTargetSurface(DrawingTargetId target, uint8_t* base, int pitchBytes);
+
+// Current-target values.
+int targetWidth();
+int targetHeight();
+int largestX();                 // width - 1
+int largestY();                 // height - 1
+int targetPitchBytes();         // bytes from one row to the next
+int bytesPerPixel();            // 1 or 2
+SixteenBitLayout sixteenBitLayout();
+bool isOffscreenTargetSelected();
+
+int requestedWidth();
+int requestedHeight();
+
+// Pixel functions of the installed depth (palette index on 8-bit, 5-6-5 on 16-bit).
+uint32_t packPixel(int r, int g, int b);
+int redOfPixel(uint32_t pixel);
+int greenOfPixel(uint32_t pixel);
+int blueOfPixel(uint32_t pixel);
+
+struct PaletteEntry { uint8_t red, green, blue; };
+PaletteEntry* paletteTable();   // 256 entries
+int paletteFirstIndex();
+int paletteCount();
+
+void selectTarget(int target);  // 1 has effect only while a back surface exists
+int requestOffscreen();         // back-surface target takes the requested size; returns 1
+void leaveOffscreenTarget();
+
+void setClipRectangle(int x, int y, int w, int h);
+void getClipRectangle(int& left, int& right, int& top, int& bottom);
+
+void clearTarget();
+
+// Address of pixel (x, firstRow) and, in rowCount, how many rows can be written from
+// there in one go (never more than asked, never past the last row). Returns null when
+// the target has no surface or the rows lie outside it.
+uint8_t* rowAccess(int x, int firstRow, int& rowCount);
+void releaseRowAccess();
