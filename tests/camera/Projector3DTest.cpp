@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -267,15 +268,17 @@ TEST(Projector3D, InterpolateAttributesByMode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         uint8_t outside[32] = {}, inside[32] = {}, out[32] = {};
-        std::memcpy(outside, c.outside.data(), c.outside.size() * 4);
-        std::memcpy(inside, c.inside.data(), c.inside.size() * 4);
         const size_t bytesAt = c.outside.size() * 4;
-        std::memcpy(outside + bytesAt, c.outBytes.data(), c.outBytes.size());
-        std::memcpy(inside + bytesAt, c.inBytes.data(), c.inBytes.size());
+        for (size_t k = 0; k < c.outside.size(); ++k) {
+            std::memcpy(outside + 4 * k, &c.outside[k], 4);
+            std::memcpy(inside + 4 * k, &c.inside[k], 4);
+        }
+        std::copy(c.outBytes.begin(), c.outBytes.end(), outside + bytesAt);
+        std::copy(c.inBytes.begin(), c.inBytes.end(), inside + bytesAt);
         projector.setInterpolationMode(c.mode);
         projector.interpolateAttributes(1, 3, outside, inside, out);
         std::vector<int> ints(c.expected.size());
-        std::memcpy(ints.data(), out, ints.size() * 4);
+        for (size_t k = 0; k < ints.size(); ++k) std::memcpy(&ints[k], out + 4 * k, 4);
         EXPECT_EQ(ints, c.expected);
         EXPECT_EQ(std::vector<uint8_t>(out + bytesAt, out + bytesAt + c.bytes.size()), c.bytes);
         EXPECT_EQ(static_cast<int>(bytesAt + c.bytes.size()), Projector3D::interpolatedBytes(c.mode));
