@@ -23,7 +23,9 @@ void writeWord(uint8_t* p, int32_t value) { std::memcpy(p, &value, sizeof value)
 
 // Offsets in the attribute record of a textured polygon (after the type byte).
 constexpr int OwnerOffset = 0;
+constexpr int RecordFlagsOffset = 8;
 constexpr int LightingOffset = 12;
+constexpr uint8_t ZeroIsTransparentFlag = 0x04;
 // And of a textured rectangle.
 constexpr int TableOffset = 0;
 constexpr int PixmapIdOffset = 4;
@@ -99,14 +101,16 @@ void MainProjector::setProgressCallback(void (*callback)(), int mask) {
 
 bool MainProjector::growOutline(int count) {
     if (count <= m_outlineCapacity) return true;
-    m_outline = allocateArray<OutlinePoint>(static_cast<int64_t>(count) + 1);
+    m_outline = allocateArray<ScreenPoint>(static_cast<int64_t>(count) + 1);
     m_vertexValues = allocateArray<int>(static_cast<int64_t>(count) + 1);
-    if (m_outline && m_vertexValues) {
+    m_textureVertices = allocateArray<TextureVertex>(static_cast<int64_t>(count) + 1);
+    if (m_outline && m_vertexValues && m_textureVertices) {
         m_outlineCapacity = count;
         return true;
     }
     m_outline.reset();
     m_vertexValues.reset();
+    m_textureVertices.reset();
     m_outlineCapacity = 0;
     return false;
 }
@@ -210,10 +214,19 @@ bool MainProjector::drawTexture(const int* vertexNumbers, int count, const uint8
     int rows = height;
     const uint8_t* texels = pixmaps->lockRows(id, rows, 0, 0, nullptr);
     if (!texels) return false;
-    if (fill) {
-        pixmaps->markDrawn(id);
+    // The scan converter reads the pixmap as one run of 16-bit texels: all its rows must
+    // have come in one piece, two bytes per pixel.
+    const bool drawable = rows >= height && pixmaps->getBytesPerPixel(id) == 2 &&
+                          reinterpret_cast<uintptr_t>(texels) % alignof(uint16_t) == 0;
+    if (fill && drawable) {
+        std::memcpy(m_textureVertices.get(), records, static_cast<size_t>(n) * sizeof(TextureVertex));
+        const TexelMap map{reinterpret_cast<const uint16_t*>(texels), width, height};
+        const Transparency transparency =
+            (attributes[RecordFlagsOffset] & ZeroIsTransparentFlag) ? Transparency::ZeroIsTransparent : Transparency::Opaque;
+        fillTexturedPolygon(m_outline.get(), n, map, m_textureVertices.get(), transparency);
     }
     pixmaps->unlock();
+    if (fill && drawable) pixmaps->markDrawn(id);
     return true;
 }
 

@@ -7,12 +7,7 @@
 #include <memory>
 
 #include "camera/Projector3D.h"
-
-// One outline vertex in whole screen pixels (x right, y down).
-struct OutlinePoint {
-    int32_t x;
-    int32_t y;
-};
+#include "raster/Raster.h"
 
 // Polygon types, the first byte of a polygon's attribute record.
 enum PolygonType : uint8_t {
@@ -67,7 +62,7 @@ public:
     void setPresenter(void (*present)(int left, int top)) { m_present = present; }
 
     // The last outline: count + 1 points, the last a copy of the first.
-    const OutlinePoint* outline() const { return m_outline.get(); }
+    const ScreenPoint* outline() const { return m_outline.get(); }
     // Per-vertex values of the last outline (palette values of a corner-coloured polygon
     // on an 8-bit target).
     const int* vertexValues() const { return m_vertexValues.get(); }
@@ -88,8 +83,9 @@ private:
     int m_offscreen = 1;
     int m_clearOnOpen = 1;
 
-    std::unique_ptr<OutlinePoint[]> m_outline;  // m_outlineCapacity + 1 points
+    std::unique_ptr<ScreenPoint[]> m_outline;  // m_outlineCapacity + 1 points
     std::unique_ptr<int[]> m_vertexValues;      // m_outlineCapacity + 1 values
+    std::unique_ptr<TextureVertex[]> m_textureVertices;  // the records handed to the scan converter
     int m_outlineCapacity = 0;
 
     void (*m_progress)() = nullptr;

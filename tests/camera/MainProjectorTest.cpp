@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <climits>
 #include <cstring>
+#include <limits>
+#include <random>
 #include <vector>
 
 #include "camera/TextureSources.h"
@@ -16,6 +21,7 @@ constexpr int ScreenHeight = 120;
 // An image store of one 4 x 4 pixmap (id 5) that records how the camera uses it.
 class FakePixmaps : public PixmapSource {
 public:
+    FakePixmaps() { resize(4, 4); }
     int getWidth(int id) override { return id == Id ? width : 0; }
     int getHeight(int id) override { return id == Id ? height : 0; }
     int getBytesPerPixel(int id) override { return id == Id ? 2 : 0; }
@@ -23,15 +29,25 @@ public:
         ++locks;
         lockedRows = rows;
         if (id != Id || refuse || x != 0 || y != 0) return nullptr;
+        rows = std::min(rows, grantedRows);
         return reinterpret_cast<uint8_t*>(texels.data());
     }
     void unlock() override { ++unlocks; }
     void markDrawn(int id) override { drawn.push_back(id); }
 
+    // A 4 x 4 pixmap whose texel (u, v) is 0x0100 + 4 v + u.
+    void resize(int w, int h) {
+        width = w;
+        height = h;
+        texels.resize(static_cast<size_t>(w) * h);
+        for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint16_t>(0x0100 + i);
+    }
+
     static constexpr int Id = 5;
-    int width = 4, height = 4;
-    std::vector<uint16_t> texels = std::vector<uint16_t>(16, 0x1234);
+    int width = 0, height = 0;
+    std::vector<uint16_t> texels;
     bool refuse = false;
+    int grantedRows = 1 << 30;  // rows the store can lend in one piece
     int locks = 0, unlocks = 0, lockedRows = -1;
     std::vector<int> drawn;
     HandleRegistration handle{HandleKind::PixmapTable, static_cast<PixmapSource*>(this)};
@@ -52,6 +68,9 @@ public:
         return prepare(corners, attributes, lighting, 16, fail16, pixmaps, id, out);
     }
 
+    // Corner k gets uv[k % size]: by default the pixmap upright over a wall quad given
+    // bottom-left, bottom-right, top-right, top-left.
+    std::vector<std::array<int, 2>> uv = {{0, 3}, {3, 3}, {3, 0}, {0, 0}};
     int calls16 = 0, calls24 = 0;
     bool fail16 = false, fail24 = false;
     int lastCorners = 0, lastPolygon = 0;
@@ -67,8 +86,7 @@ private:
         lastLighting = lighting[0];
         if (fail) return 0;
         records.assign(static_cast<size_t>(corners) * size, 0);
-        const int uv[4][2] = {{0, 3}, {3, 3}, {3, 0}, {0, 0}};
-        for (int k = 0; k < corners; ++k) std::memcpy(&records[k * size], uv[k % 4], 8);
+        for (int k = 0; k < corners; ++k) std::memcpy(&records[k * size], uv[k % uv.size()].data(), 8);
         pixmaps = &m_pixmaps;
         id = FakePixmaps::Id;
         out = records.data();
@@ -163,7 +181,7 @@ TEST_F(Camera, InsideOutlineComesFromBufferedVerticesTruncatedTowardZero) {
     ASSERT_EQ(camera.screenPolygon(numbers, 4, 0, &records, 3, &clipped), 3);
     EXPECT_EQ(records, attributes);  // not clipped: the records stay the caller's
     EXPECT_EQ(clipped, nullptr);
-    const OutlinePoint* outline = camera.outline();
+    const ScreenPoint* outline = camera.outline();
     EXPECT_EQ(outline[0].x, 10);  // 10.9
     EXPECT_EQ(outline[1].x, 0);   // -0.5
     EXPECT_EQ(outline[2].y, 15);
@@ -358,6 +376,14 @@ TEST_F(Camera, OffscreenViewportDrawsIntoTheBackSurface) {
     camera.projectionCentre(x, y);
     EXPECT_EQ(x, 79);
     EXPECT_EQ(y, 59);
+    // The view is drawn around the projection centre of the off-screen surface.
+    FakePixmaps pixmaps;
+    FakeOwner owner(pixmaps);
+    const int first = addWall(20, -5, 5, 5);
+    addPolygon(Texture24, textured(owner.handle.handle(), 1, 2), {first, first + 1, first + 2, first + 3});
+    camera.render(4);
+    EXPECT_EQ(back[49 * ScreenWidth + 65], 0x0100);
+    EXPECT_EQ(screen[50 * ScreenWidth + 66], 0);
     camera.closeViewport();
     EXPECT_EQ(presentedLeft, 1);
     EXPECT_EQ(presentedTop, 1);
@@ -376,4 +402,129 @@ TEST_F(Camera, OffscreenViewportDrawsIntoTheBackSurface) {
     EXPECT_EQ(x, 80);
     camera.closeViewport();
     EXPECT_EQ(presentedLeft, -1);
+}
+
+// The wall (-5..5 across, -5..5 up) at camera z = 30 covers columns 80 -+ 13.17 and rows
+// 60 -+ 9.83: after truncation the rectangle 66..93 x 50..69, texel (0, 0) at its top-left
+// corner and texel (3, 3) at its bottom-right one.
+TEST_F(Camera, TextureOnlyPolygonIsFilledOnTheTarget) {
+    FakePixmaps pixmaps;
+    FakeOwner owner(pixmaps);
+    const int first = addWall(20, -5, 5, 5);
+    addPolygon(Texture24, textured(owner.handle.handle(), 1, 2), {first, first + 1, first + 2, first + 3});
+    camera.render(4);
+    const auto pixel = [&](int x, int y) { return screen[static_cast<size_t>(y) * ScreenWidth + x]; };
+    EXPECT_EQ(pixel(66, 50), 0x0100);
+    EXPECT_EQ(pixel(93, 69), 0x010F);
+    int outside = 0, inside = 0;
+    for (int y = 0; y < ScreenHeight; ++y) {
+        for (int x = 0; x < ScreenWidth; ++x) {
+            const bool inRectangle = x >= 66 && x <= 93 && y >= 50 && y <= 69;
+            if (inRectangle && pixel(x, y) >= 0x0100 && pixel(x, y) <= 0x010F) ++inside;
+            if (!inRectangle && pixel(x, y) != 0) ++outside;
+        }
+    }
+    EXPECT_EQ(inside, 28 * 20);
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(pixmaps.drawn, (std::vector<int>{FakePixmaps::Id}));
+}
+
+TEST_F(Camera, TransparencyFlagKeepsTheBackgroundUnderTexelZero) {
+    struct Case { uint8_t flags; uint16_t expected; };
+    const Case cases[] = {{2 | 4, 0xAAAA}, {2, 0x0000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.flags));
+        std::fill(screen.begin(), screen.end(), 0xAAAA);
+        FakePixmaps pixmaps;
+        std::fill(pixmaps.texels.begin(), pixmaps.texels.end(), 0);
+        FakeOwner owner(pixmaps);
+        camera.allocateBuffers(1, 4, 4, 76);
+        const int first = addWall(20, -5, 5, 5);
+        addPolygon(Texture24, textured(owner.handle.handle(), 1, c.flags), {first, first + 1, first + 2, first + 3});
+        camera.render(4);
+        EXPECT_EQ(screen[60 * ScreenWidth + 80], c.expected);
+    }
+}
+
+// A pixmap that cannot be lent whole, or an 8-bit target, draws nothing; the loan is
+// still returned.
+TEST_F(Camera, TextureIsDrawnOnlyFromAWholeLoanOnASixteenBitTarget) {
+    struct Case { int grantedRows, bytesPerPixel; bool drawn; };
+    const Case cases[] = {{2, 2, false}, {4, 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.grantedRows);
+        installPixelFunctions(c.bytesPerPixel);
+        FakePixmaps pixmaps;
+        pixmaps.grantedRows = c.grantedRows;
+        FakeOwner owner(pixmaps);
+        camera.allocateBuffers(1, 4, 4, 76);
+        const int first = addWall(20, -5, 5, 5);
+        addPolygon(Texture24, textured(owner.handle.handle(), 1, 2), {first, first + 1, first + 2, first + 3});
+        camera.render(4);
+        EXPECT_EQ(screen[60 * ScreenWidth + 80], 0);
+        EXPECT_EQ(pixmaps.unlocks, 1);
+        EXPECT_EQ(pixmaps.drawn.empty(), !c.drawn);
+    }
+}
+
+// Geometry and texture coordinates from files can be anything: NaN, infinite, huge,
+// degenerate. Every polygon type is thrown at the camera and the scan converter, and the
+// rows around the target must stay untouched (the sanitizer build checks the rest).
+TEST_F(Camera, HostileGeometryNeverWritesOutsideTheTarget) {
+    constexpr uint16_t Guard = 0xBEEF;
+    std::vector<uint16_t> guarded(static_cast<size_t>(ScreenHeight + 2) * ScreenWidth, Guard);
+    setTargetSurface(ScreenTarget, reinterpret_cast<uint8_t*>(guarded.data() + ScreenWidth), ScreenWidth * 2);
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float specials[] = {0, 1, -1, 10, -10, 30, 1e3f, -1e3f, 1e30f, -1e30f, inf, -inf, nan, 1e-30f, 9.999f};
+    const int coordinates[] = {0, 1, -1, 3, -7, 1000, INT_MAX, INT_MIN, 1 << 30};
+    const int sizes[][2] = {{1, 1}, {1, 5}, {5, 1}, {4, 4}, {3, 7}};
+    const uint8_t types[] = {FlatColourPolygon, CornerColourPolygon, LitTexture16, LitTexture24, Texture16,
+                             Texture24, Texture24, TexturedRectangle, OutlinePolygon};
+    std::mt19937 random(20240611);
+    const auto coordinate = [&]() -> float {
+        if (random() % 2) return std::uniform_real_distribution<float>(-40, 40)(random);
+        return specials[random() % std::size(specials)];
+    };
+    FakePixmaps pixmaps;
+    FakeOwner owner(pixmaps);
+    constexpr int Slots = 8;
+    for (int frame = 0; frame < 1500; ++frame) {
+        const int* size = sizes[random() % std::size(sizes)];
+        pixmaps.resize(size[0], size[1]);
+        owner.uv.clear();
+        for (int k = 0; k < Slots; ++k) {
+            owner.uv.push_back({coordinates[random() % std::size(coordinates)], static_cast<int>(random() % 9) - 2});
+        }
+        setViewMotion(random() % 2 ? ViewMotion::AtRest : ViewMotion::Moving);
+        ASSERT_EQ(camera.allocateBuffers(3, 3 * Slots, Slots, 12 + 16 * Slots), 1);
+        for (int p = 0; p < 3; ++p) {
+            const int n = 1 + static_cast<int>(random() % Slots);
+            std::vector<Vector3D> points;
+            for (int k = 0; k < n; ++k) points.push_back({coordinate(), coordinate(), coordinate()});
+            if (random() % 4 == 0) points.assign(n, points[0]);  // every corner the same
+            const int first = addVertices(points);
+            std::vector<int> numbers;
+            for (int k = 0; k < n; ++k) numbers.push_back(first + k);
+            const uint8_t type = types[random() % std::size(types)];
+            std::vector<uint8_t> attributes = textured(owner.handle.handle(), 1, static_cast<uint8_t>(random()));
+            attributes.resize(12 + 16 * Slots);
+            if (type == TexturedRectangle) {
+                const uint32_t table = pixmaps.handle.handle();
+                const int id = FakePixmaps::Id;
+                std::memcpy(&attributes[0], &table, 4);
+                std::memcpy(&attributes[4], &id, 4);
+            }
+            if (type == CornerColourPolygon) {
+                for (auto& byte : attributes) byte = static_cast<uint8_t>(random());
+            }
+            addPolygon(type, attributes, numbers);
+        }
+        camera.render(4);
+    }
+    setViewMotion(ViewMotion::Moving);
+    for (int x = 0; x < ScreenWidth; ++x) {
+        ASSERT_EQ(guarded[x], Guard);
+        ASSERT_EQ(guarded[guarded.size() - 1 - x], Guard);
+    }
+    EXPECT_GT(pixmaps.drawn.size(), 100u) << pixmaps.drawn.size();  // the run did reach the scan converter
 }
