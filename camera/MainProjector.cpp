@@ -31,6 +31,7 @@ constexpr int TableOffset = 0;
 constexpr int PixmapIdOffset = 4;
 constexpr int RectangleFlagsOffset = 8;
 constexpr int TexturedHeaderBytes = 12;
+static_assert(sizeof(TextureVertex) == 24, "texture-only polygons carry 24-byte corner records");
 
 // Palette value of one corner of a corner-coloured polygon on an 8-bit target. The colour
 // family is chosen once from the first corner so that a polygon stays on one ramp.
@@ -221,8 +222,8 @@ bool MainProjector::drawTexture(const int* vertexNumbers, int count, const uint8
     if (fill && drawable) {
         std::memcpy(m_textureVertices.get(), records, static_cast<size_t>(n) * sizeof(TextureVertex));
         const TexelMap map{reinterpret_cast<const uint16_t*>(texels), width, height};
-        const Transparency transparency =
-            (attributes[RecordFlagsOffset] & ZeroIsTransparentFlag) ? Transparency::ZeroIsTransparent : Transparency::Opaque;
+        const bool zeroIsTransparent = attributes[RecordFlagsOffset] & ZeroIsTransparentFlag;
+        const Transparency transparency = zeroIsTransparent ? Transparency::ZeroIsTransparent : Transparency::Opaque;
         fillTexturedPolygon(m_outline.get(), n, map, m_textureVertices.get(), transparency);
     }
     pixmaps->unlock();
