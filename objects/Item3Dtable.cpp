@@ -24,22 +24,16 @@ Item3Dtable::Item3Dtable(uint32_t capacity, uint32_t elementSize) : m_elementSiz
     size_t elementBytes = bufferBytes(capacity, elementSize);
     if (elementSize < FreeLinkBytes || elementBytes == 0) return;
     m_elementBuffer.reset(new (std::nothrow) uint8_t[elementBytes]);
-    if (!m_elementBuffer) return;
-    m_flagBuffer.reset(new (std::nothrow) uint8_t[static_cast<size_t>(capacity) + 1]);
-    if (!m_flagBuffer) {
+    if (m_elementBuffer) m_flagBuffer.reset(new (std::nothrow) uint8_t[static_cast<size_t>(capacity) + 1]);
+    if (!m_flagBuffer || !m_index.attach(m_elementBuffer.get() + elementSize, elementSize, capacity)) {
+        // What was allocated goes at once; the table stays invalid.
         m_elementBuffer.reset();
+        m_flagBuffer.reset();
         return;
     }
     m_first = m_elementBuffer.get() + elementSize;
     m_flags = m_flagBuffer.get();
     m_flags[0] = FreeFlag;
-    if (!m_index.attach(m_first, elementSize, capacity)) {
-        m_elementBuffer.reset();
-        m_flagBuffer.reset();
-        m_first = nullptr;
-        m_flags = nullptr;
-        return;
-    }
     m_valid = 1;
     clear();
 }
