@@ -1,0 +1,26 @@
+// Turns one picture file (JPEG or PNG) into a texture: a JPEG of at most maxSide texels
+// a side that the viewer's decoder reads.
+#pragma once
+
+#include "tools/Picture.h"
+
+#include <string>
+
+struct Texture {
+    int width = 0;
+    int height = 0;
+    ByteBlock jpeg;
+};
+
+// Input files larger than this are refused unread.
+constexpr long long MaxPictureFileBytes = 64LL << 20;
+
+// Quality of the JPEG files the gallery writes.
+constexpr int TextureQuality = 90;
+
+// A small baseline JPEG is kept byte for byte; any other JPEG, and every PNG, is decoded,
+// shrunk to fit and encoded again. Returns 1, or 0 with a one-line reason in message.
+int loadPictureFile(const char* path, int maxSide, Texture& out, std::string& message);
+
+// Encodes texels as a texture.
+int textureFromImage(const RgbImage& image, Texture& out, std::string& message);
