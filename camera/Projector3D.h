@@ -147,6 +147,7 @@ public:
     int vertexCount() const { return m_vertexCount; }
     int polygonCount() const { return m_polygonCount; }
     int slotsPerPolygon() const { return m_slotsPerPolygon; }
+    int attributeRecordSize() const { return m_attributeRecordSize; }
     int isViewportOpen() const { return m_viewportOpen; }
 
     // Bytes of one record that each interpolation mode reads and writes.

@@ -59,7 +59,8 @@ int parseCount(const char* text) {
     return count;
 }
 
-// Returns 0 when the options are complete, else the usage error's exit code.
+// Returns 0 when the options are complete, -1 after printing the help, else the usage
+// error's exit code.
 int parseOptions(int argc, char** argv, GalleryOptions& options) {
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
@@ -67,6 +68,10 @@ int parseOptions(int argc, char** argv, GalleryOptions& options) {
         if (optionsEnded || word[0] != '-') {
             options.images.push_back(word);
             continue;
+        }
+        if (std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0) {
+            std::fputs(Usage, stdout);
+            return -1;
         }
         if (std::strcmp(word, "--") == 0) {
             optionsEnded = true;
@@ -155,7 +160,7 @@ int writeGallery(const GalleryOptions& options, const std::vector<GalleryPicture
 
 int runGalleryCommand(int argc, char** argv) {
     GalleryOptions options;
-    if (const int error = parseOptions(argc, argv, options)) return error;
+    if (const int error = parseOptions(argc, argv, options)) return error < 0 ? 0 : error;
     std::vector<GalleryPicture> pictures;
     collectPictures(options, pictures);
     if (pictures.empty()) {

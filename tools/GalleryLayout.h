@@ -14,7 +14,9 @@ constexpr int SlotLength = MaxTexels + 64;
 // Free floor at each end of a room, before the first and after the last slot.
 constexpr int EndSpace = SlotLength / 2;
 constexpr int RoomLength = 2 * EndSpace + PicturesPerRoom / 2 * SlotLength;
-// Distance of each long wall from the corridor's middle line.
+// Distance of each long wall from the corridor's middle line: turned to face a wall
+// from there, the largest picture fits the view across and up (about 44 degrees each
+// way, against 60 across and 47 up on the page's 640 x 480 area).
 constexpr int WallDistance = 320;
 // Field of view the scene asks for, in degrees: wide enough to see down both walls.
 constexpr int ViewDegrees = 60;

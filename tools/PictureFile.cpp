@@ -76,8 +76,8 @@ int loadPictureFile(const char* path, int maxSide, Texture& out, std::string& me
         JpegFacts facts;
         if (!decodeJpeg(bytes.data.get(), bytes.size, filter, facts, message)) return 0;
         const TextureSize fitted = fittedSize(facts.width, facts.height, maxSide);
-        if (facts.baseline && facts.plainColours && !facts.warned && fitted.width == facts.width &&
-            fitted.height == facts.height) {
+        if (facts.baseline && facts.plainColours && !facts.warned && bytes.size <= MaxKeptJpegBytes &&
+            fitted.width == facts.width && fitted.height == facts.height) {
             out.width = facts.width;
             out.height = facts.height;
             out.jpeg = std::move(bytes);

@@ -15,10 +15,14 @@ struct Texture {
 // Input files larger than this are refused unread.
 constexpr long long MaxPictureFileBytes = 64LL << 20;
 
+// A JPEG kept as it is may not be larger than this: the viewer holds every texture's
+// file in memory, so one padded with metadata is encoded again instead.
+constexpr std::size_t MaxKeptJpegBytes = 256 << 10;
+
 // Quality of the JPEG files the gallery writes.
 constexpr int TextureQuality = 90;
 
-// A small baseline JPEG is kept byte for byte; any other JPEG, and every PNG, is decoded,
+// A baseline JPEG that fits and is no larger than MaxKeptJpegBytes is kept byte for byte; any other JPEG, and every PNG, is decoded,
 // shrunk to fit and encoded again. Returns 1, or 0 with a one-line reason in message.
 int loadPictureFile(const char* path, int maxSide, Texture& out, std::string& message);
 

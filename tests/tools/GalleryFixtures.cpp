@@ -35,8 +35,8 @@ CommandResult runGallery(const std::vector<std::string>& arguments) {
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
     const int exitCode = runGalleryCommand(static_cast<int>(words.size()), argv.data());
-    testing::internal::GetCapturedStdout();
-    return {exitCode, testing::internal::GetCapturedStderr()};
+    const std::string output = testing::internal::GetCapturedStdout();
+    return {exitCode, testing::internal::GetCapturedStderr(), output};
 }
 
 std::string readText(const std::string& path) {

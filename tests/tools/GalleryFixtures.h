@@ -21,6 +21,7 @@ private:
 struct CommandResult {
     int exitCode;
     std::string errors;  // what went to standard error
+    std::string output;  // what went to standard output
 };
 
 // Runs `kelmira gallery` with the given arguments (argv[0] is added).

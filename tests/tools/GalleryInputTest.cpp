@@ -56,6 +56,10 @@ TEST(GalleryInput, PicturesAreKeptConvertedOrShrunkAndBadFilesSkipped) {
     const size_t scanStart = small.find("\xFF\xDA");
     ASSERT_NE(scanStart, std::string::npos);
     writeText(folder / "cut.jpg", small.substr(0, (scanStart + small.size()) / 2));
+    // The same picture after a third of a megabyte of comment segments.
+    std::string bulky = small.substr(0, 2);
+    for (int segment = 0; segment < 5; ++segment) bulky += "\xFF\xFE\xFF\xFF" + std::string(65533, 'x');
+    writeText(folder / "bulky.jpg", bulky + small.substr(2));
     writeText(folder / "notes.png", "not a picture\n");
     writeText(folder / "broken.png", std::string("\x89PNG\r\n\x1a\n", 8) + "garbage");
     std::filesystem::create_directory(folder / "folder.jpg");
@@ -64,7 +68,7 @@ TEST(GalleryInput, PicturesAreKeptConvertedOrShrunkAndBadFilesSkipped) {
     const CommandResult result =
         runGallery({png, folder / "notes.png", folder / "small.jpg", folder / "missing\nfile.jpg",
                     folder / "progressive.jpg", folder / "broken.png", folder / "wide.jpg", folder / "folder.jpg",
-                    folder / "cut.jpg", "--out", out, "--title", "A <b>"});
+                    folder / "cut.jpg", folder / "bulky.jpg", "--out", out, "--title", "A <b>"});
     ASSERT_EQ(result.exitCode, 0) << result.errors;
     EXPECT_EQ(lineCount(result.errors), 4) << result.errors;  // one line per bad file
     EXPECT_NE(result.errors.find("missing?file.jpg"), std::string::npos) << result.errors;
@@ -87,7 +91,8 @@ TEST(GalleryInput, PicturesAreKeptConvertedOrShrunkAndBadFilesSkipped) {
     };
     const Expected reencoded[] = {{"pic003.jpg", 64, 48, "progressive.jpg"},
                                   {"pic004.jpg", 256, 85, "wide.jpg"},
-                                  {"pic005.jpg", 40, 30, "cut.jpg"}};
+                                  {"pic005.jpg", 40, 30, "cut.jpg"},
+                                  {"pic006.jpg", 40, 30, "bulky.jpg"}};
     for (const Expected& e : reencoded) {
         SCOPED_TRACE(e.texture);
         const DecodedJpeg jpeg = decodeJpegFile(out + "/" + e.texture);
@@ -97,13 +102,14 @@ TEST(GalleryInput, PicturesAreKeptConvertedOrShrunkAndBadFilesSkipped) {
         EXPECT_EQ(jpeg.pixels.height, e.height);
         EXPECT_NE(readText(out + "/" + e.texture), readText(folder / e.input));
     }
-    EXPECT_FALSE(fileExists(out + "/pic006.jpg"));
+    EXPECT_LT(readText(out + "/pic006.jpg").size(), small.size() * 4);
+    EXPECT_FALSE(fileExists(out + "/pic007.jpg"));
 
     EXPECT_NE(readText(out + "/pic001.html").find("<h1>red&amp;blue &lt;1&gt;.png</h1>"), std::string::npos);
     EXPECT_NE(readText(out + "/index.html").find("<title>A &lt;b&gt;</title>"), std::string::npos);
     const RoomModel model = readRoomModel(readText(out + "/room1.txt"));
     ASSERT_TRUE(model.ok) << model.problem;
-    EXPECT_EQ(model.rectangles.size(), 5u);
+    EXPECT_EQ(model.rectangles.size(), 6u);
 }
 
 // Inputs are all read before anything is written: giving the gallery's own textures
@@ -144,6 +150,10 @@ TEST(GalleryInput, UsageErrorsWriteNothing) {
         EXPECT_NE(result.errors.find("usage: kelmira gallery"), std::string::npos);
         EXPECT_FALSE(fileExists(out));
     }
+    const CommandResult help = runGallery({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.output.rfind("usage: kelmira gallery", 0), 0u);
+    EXPECT_FALSE(fileExists(out));
 }
 
 TEST(GalleryInput, NothingUsableOrNoFolderFails) {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <tuple>
@@ -96,13 +95,17 @@ CommandResult SyntheticGallery::result;
 TEST_F(SyntheticGallery, PageEmbedsTheSceneWithWidthAndHeightSecondAndThird) {
     ASSERT_EQ(result.exitCode, 0) << result.errors;
     const std::string page = readText(out + "/index.html");
-    std::smatch tag;
-    ASSERT_TRUE(std::regex_search(page, tag, std::regex("<embed([^>]*)>")));
-    const std::string attributes = tag[1];
+    const size_t start = page.find("<embed ");
+    ASSERT_NE(start, std::string::npos);
+    const size_t end = page.find('>', start);
+    ASSERT_NE(end, std::string::npos);
+    // The tag's attributes in order, as name and value (values here hold no spaces).
     std::vector<std::pair<std::string, std::string>> order;
-    const std::regex attribute(R"re(\s+(\w+)=("[^"]*"|\S+))re");
-    for (std::sregex_iterator a(attributes.begin(), attributes.end(), attribute), end; a != end; ++a)
-        order.push_back({(*a)[1], (*a)[2]});
+    std::istringstream attributes(page.substr(start + 7, end - start - 7));
+    for (std::string attribute; attributes >> attribute;) {
+        const size_t equals = attribute.find('=');
+        order.push_back({attribute.substr(0, equals), equals == std::string::npos ? "" : attribute.substr(equals + 1)});
+    }
     ASSERT_GE(order.size(), 3u);
     EXPECT_EQ(order[0], std::make_pair(std::string("src"), std::string("\"gallery.cfg\"")));
     EXPECT_EQ(order[1].first, "width");
