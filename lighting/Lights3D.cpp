@@ -7,6 +7,7 @@
 #include <limits>
 #include <new>
 
+#include "camera/Projector3D.h"
 #include "camera/Transform3D.h"
 #include "display/Numeric.h"
 #include "objects/VertexNormal3Dtable.h"
@@ -291,8 +292,15 @@ DiffuseCache* Lights3D::prepareDiffuse(const VertexNormal3Dtable& mesh, float ka
     return cache;
 }
 
-SpecularCache* Lights3D::prepareSpecular(const VertexNormal3Dtable& mesh, const Vector3D& eye,
+SpecularCache* Lights3D::prepareSpecular(const VertexNormal3Dtable& mesh, Projector3D& camera,
                                          const DiffuseCache* diffuse, SpecularCache* cache) {
+    Vector3D eye;
+    camera.eyePosition(eye);
+    return prepareSpecularAt(mesh, eye, diffuse, cache);
+}
+
+SpecularCache* Lights3D::prepareSpecularAt(const VertexNormal3Dtable& mesh, const Vector3D& eye,
+                                           const DiffuseCache* diffuse, SpecularCache* cache) {
     // The reflections are per light in table order: usable only while no light changed.
     if (!diffuse || diffuse->mesh != &mesh || diffuse->changeCounter != m_changeCounter ||
         !mesh.isValid() || diffuse->pairs != mesh.capacity() + 1) {

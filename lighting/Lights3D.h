@@ -17,6 +17,7 @@
 #include "camera/Vector3D.h"
 #include "objects/Item3Dtable.h"
 
+class Projector3D;
 class VertexNormal3Dtable;
 struct DiffuseCache;
 struct SpecularCache;
@@ -64,10 +65,10 @@ public:
     // its place. Null when memory runs out.
     virtual DiffuseCache* prepareDiffuse(const VertexNormal3Dtable& mesh, float ka, float kd, float ks, float ia,
                                          float n, DiffuseCache* cache);
-    // Facing and highlights of every pair seen from eye, from a diffuse cache prepared
-    // for this mesh since the lights last changed (else null, and the specular cache
-    // passed in is freed). Makes both caches current for colourCorners.
-    virtual SpecularCache* prepareSpecular(const VertexNormal3Dtable& mesh, const Vector3D& eye,
+    // Facing and highlights of every pair seen from the camera's eye, from a diffuse
+    // cache prepared for this mesh since the lights last changed (else null, and the
+    // specular cache passed in is freed). Makes both caches current for colourCorners.
+    virtual SpecularCache* prepareSpecular(const VertexNormal3Dtable& mesh, Projector3D& camera,
                                            const DiffuseCache* diffuse, SpecularCache* cache);
     virtual void setCurrentPreparation(const DiffuseCache* diffuse, const SpecularCache* specular);
     // One colour (3 bytes) per listed pair into out, from the current preparation: the
@@ -85,6 +86,10 @@ public:
     virtual void freeSpecularCache(SpecularCache* cache);
     // Divides the diffuse sums and the specular coefficient.
     virtual void setIntensityScale(float s);
+
+    // prepareSpecular with the eye given directly.
+    SpecularCache* prepareSpecularAt(const VertexNormal3Dtable& mesh, const Vector3D& eye, const DiffuseCache* diffuse,
+                                     SpecularCache* cache);
 
     // Per-pair data of a prepared mesh for drawing textured corners: the diffuse sums of
     // one side (red, green, blue; 1.0 = full light), and the highlight colour. Null for a

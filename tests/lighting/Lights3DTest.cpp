@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "camera/Projector3D.h"
 #include "camera/Transform3D.h"
 #include "objects/VertexNormal3Dtable.h"
 #include "objects/vertex3Dtable.h"
@@ -183,7 +184,7 @@ struct Prepared {
     bool prepare(const VertexNormal3Dtable& mesh, Vector3D eye) {
         diffuse = lights.prepareDiffuse(mesh, 0.2f, 0.6f, 0.2f, 1.0f, 10.0f, diffuse);
         if (!diffuse) return false;
-        specular = lights.prepareSpecular(mesh, eye, diffuse, specular);
+        specular = lights.prepareSpecularAt(mesh, eye, diffuse, specular);
         return specular != nullptr;
     }
     ~Prepared() {
@@ -311,24 +312,49 @@ TEST(Lights3D, ACacheMadeBeforeALightChangedOrForAnotherMeshIsStale) {
     Mesh mesh, other;
     DiffuseCache* diffuse = lights.prepareDiffuse(mesh.pairs, 0.2f, 0.6f, 0.2f, 1.0f, 10.0f, nullptr);
     ASSERT_NE(diffuse, nullptr);
-    EXPECT_EQ(lights.prepareSpecular(other.pairs, {0, 0, 5}, diffuse, nullptr), nullptr);
-    SpecularCache* specular = lights.prepareSpecular(mesh.pairs, {0, 0, 5}, diffuse, nullptr);
+    EXPECT_EQ(lights.prepareSpecularAt(other.pairs, {0, 0, 5}, diffuse, nullptr), nullptr);
+    SpecularCache* specular = lights.prepareSpecularAt(mesh.pairs, {0, 0, 5}, diffuse, nullptr);
     ASSERT_NE(specular, nullptr);
 
     lights.moveLight(light, {0, 0, 1});
     // The specular cache handed in for reuse is consumed: freed, and no longer current.
-    EXPECT_EQ(lights.prepareSpecular(mesh.pairs, {0, 0, 5}, diffuse, specular), nullptr);
+    EXPECT_EQ(lights.prepareSpecularAt(mesh.pairs, {0, 0, 5}, diffuse, specular), nullptr);
     const int32_t pairs[1] = {int32_t(mesh.up)};
     uint8_t out[3];
     EXPECT_EQ(lights.colourCorners(pairs, 1, White, White, out), 0);
     EXPECT_EQ(lights.classifyFacing(pairs, 1), 0u);
 
     diffuse = lights.prepareDiffuse(mesh.pairs, 0.2f, 0.6f, 0.2f, 1.0f, 10.0f, diffuse);
-    specular = lights.prepareSpecular(mesh.pairs, {0, 0, 5}, diffuse, nullptr);
+    specular = lights.prepareSpecularAt(mesh.pairs, {0, 0, 5}, diffuse, nullptr);
     EXPECT_NE(specular, nullptr);
     lights.freeDiffuseCache(diffuse);
     lights.freeSpecularCache(specular);
     lights.freeDiffuseCache(nullptr);
+}
+
+TEST(Lights3D, SpecularPreparationTakesTheEyeFromTheCamera) {
+    Lights3D lights(1);
+    lights.addLight({0, 0, 10}, White);
+    Mesh mesh;
+    const int32_t both[2] = {int32_t(mesh.up), int32_t(mesh.down)};
+    // Looking down from above, then up from below; the eye is behind the view origin.
+    struct CameraCase { Vector3D origin, forward; };
+    const CameraCase cases[] = {{{0, 0, 8}, {0, 0, -1}}, {{0, 0, -8}, {0, 0, 1}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.origin.z);
+        Projector3D camera({1, 0, 0}, {0, 1, 0}, c.forward, c.origin, 1.0f, 1.0f, 1.0f, nullptr);
+        Vector3D eye;
+        camera.eyePosition(eye);
+        ASSERT_GT(eye.z * c.origin.z, 0.0f);
+        DiffuseCache* diffuse = lights.prepareDiffuse(mesh.pairs, 0.2f, 0.6f, 0.2f, 1.0f, 10.0f, nullptr);
+        SpecularCache* specular = lights.prepareSpecular(mesh.pairs, camera, diffuse, nullptr);
+        ASSERT_NE(specular, nullptr);
+        const int32_t up[1] = {int32_t(mesh.up)};
+        EXPECT_EQ(lights.classifyFacing(both, 2), 2u << 16 | 3);
+        EXPECT_EQ(lights.classifyFacing(up, 1) & 0xFFFF, c.origin.z > 0 ? 1u : 2u);
+        lights.freeDiffuseCache(diffuse);
+        lights.freeSpecularCache(specular);
+    }
 }
 
 }  // namespace
