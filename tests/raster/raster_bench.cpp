@@ -1,15 +1,19 @@
 // Speed of the span fillers on a full-screen quadrilateral with a 256 x 256 texture
 // magnified onto it, next to reference loops over the same pixels: a memset of the frame
 // (the write-bandwidth limit), a trivial nearest-texel loop and a trivial bilinear loop.
-// Compare within one run: fast / trivial nearest and filtered / trivial bilinear per pixel.
+// The report ends with Mpixel/s and ns per pixel of each run and the ratios per pixel
+// that the fillers are held to: fast / trivial nearest and filtered / trivial bilinear.
 #include "display/Target.h"
 #include "raster/Raster.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -48,11 +52,9 @@ private:
     std::vector<uint16_t> m_pixels;
 };
 
+// The pixels one iteration writes; the reporter below turns them into rates.
 void reportPixels(benchmark::State& state, const Frame& frame) {
-    const double pixels = static_cast<double>(frame.width()) * frame.height();
-    state.counters["Mpixel/s"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["ns/pixel"] = benchmark::Counter(pixels * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
-                                                                       benchmark::Counter::kInvert);
+    state.counters["pixels"] = static_cast<double>(frame.width()) * frame.height();
 }
 
 void Memset(benchmark::State& state) {
@@ -139,6 +141,46 @@ void Polygon(benchmark::State& state, Path path) {
 
 void sizes(benchmark::internal::Benchmark* b) { b->Args({320, 200})->Args({640, 480})->Args({1920, 1080}); }
 
+// The console report, followed by Mpixel/s and ns per pixel of every run and the ratios
+// that the fillers are held to, all from this one run.
+class PixelReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const auto pixels = run.counters.find("pixels");
+            if (run.error_occurred || pixels == run.counters.end()) continue;
+            const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            m_nsPerPixel[run.benchmark_name()] = seconds * 1e9 / pixels->second;
+            m_order.push_back(run.benchmark_name());
+        }
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-32s %12s %10s\n", "", "Mpixel/s", "ns/pixel");
+        for (const std::string& name : m_order)
+            std::printf("%-32s %12.1f %10.3f\n", name.c_str(), 1e3 / m_nsPerPixel[name], m_nsPerPixel[name]);
+        std::printf("\nPer pixel, in this run:\n");
+        ratio("Polygon/fast", "TrivialNearest", 1.5);
+        ratio("Polygon/filtered", "TrivialBilinear", 0.5);
+    }
+
+private:
+    void ratio(const char* filler, const char* reference, double goal) {
+        for (const char* size : {"320/200", "640/480", "1920/1080"}) {
+            const std::string a = std::string(filler) + "/" + size, b = std::string(reference) + "/" + size;
+            if (!m_nsPerPixel.count(a) || !m_nsPerPixel.count(b)) continue;
+            const double value = m_nsPerPixel[a] / m_nsPerPixel[b];
+            std::printf("  %-54s %5.2f  (goal <= %.1f)%s\n", (a + " / " + b).c_str(), value, goal,
+                        value <= goal ? "" : "  MISSED");
+        }
+    }
+
+    std::map<std::string, double> m_nsPerPixel;
+    std::vector<std::string> m_order;
+};
+
 }  // namespace
 
 BENCHMARK(Memset)->Apply(sizes);
@@ -147,4 +189,11 @@ BENCHMARK_CAPTURE(Polygon, fast, Path::Fast)->Apply(sizes);
 BENCHMARK(TrivialBilinear)->Apply(sizes);
 BENCHMARK_CAPTURE(Polygon, filtered, Path::Filtered)->Apply(sizes);
 BENCHMARK_CAPTURE(Polygon, general, Path::General)->Apply(sizes);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    PixelReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
