@@ -1,0 +1,58 @@
+// What the main camera needs of the objects whose textured polygons it draws and of the
+// image stores those polygons read: two small interfaces that objects/ and pixmap/
+// implement, found from the 4-byte handles in attribute records (camera/HandleRegistry.h).
+#pragma once
+
+#include <cstdint>
+
+#include "camera/HandleRegistry.h"
+
+// An image store as the camera uses it. Ids are 1-based; 0 is none.
+class PixmapSource {
+public:
+    // 0 for an id that is not valid.
+    virtual int getWidth(int id) = 0;
+    virtual int getHeight(int id) = 0;
+    // 1, 2 or 3; the camera textures only from 2-byte (5-6-5) pixmaps.
+    virtual int getBytesPerPixel(int id) = 0;
+    // Lends pixel (x, y) of the pixmap onwards: rows asks for that many rows and comes back
+    // as the number of whole rows reachable from there in one piece. Null on failure. Every
+    // call ends the previous loan.
+    virtual uint8_t* lockRows(int id, int& rows, int x, int y, int* rowsBefore) = 0;
+    virtual void unlock() = 0;
+    // The camera drew this pixmap in the current frame (picking looks only at drawn ones).
+    virtual void markDrawn(int id) = 0;
+
+protected:
+    ~PixmapSource() = default;
+};
+
+// The object that owns a textured camera polygon and prepares its per-corner records.
+//
+// attributes is the polygon's attribute record after the type byte: owner handle (4
+// bytes), 1-based polygon index (4), record flags (1), padding (3), then per-corner
+// lighting. lighting is the per-corner lighting data to copy after each corner's (u, v).
+// On success the owner writes cornerCount records into its own buffer and returns 1 with
+// records pointing at them, and names the image store and pixmap to texture with. It
+// returns 0 for a polygon not in use, or when cornerCount exceeds its slots per polygon.
+class TextureRecordSource {
+public:
+    // 24-byte records: u, v (ints), then 16 bytes of lighting.
+    virtual int textureRecords24(int cornerCount, const uint8_t* attributes, const uint8_t* lighting,
+                                 PixmapSource*& pixmaps, int& pixmapId, uint8_t*& records) = 0;
+    // 16-byte records: u, v (ints), then 8 bytes of lighting.
+    virtual int textureRecords16(int cornerCount, const uint8_t* attributes, const uint8_t* lighting,
+                                 PixmapSource*& pixmaps, int& pixmapId, uint8_t*& records) = 0;
+
+protected:
+    ~TextureRecordSource() = default;
+};
+
+// Owners register the interface pointer itself, e.g.
+//   HandleRegistration m_handle{HandleKind::PolygonOwner, static_cast<TextureRecordSource*>(this)};
+inline TextureRecordSource* resolvePolygonOwner(uint32_t handle) {
+    return static_cast<TextureRecordSource*>(resolveHandle(handle, HandleKind::PolygonOwner));
+}
+inline PixmapSource* resolvePixmapTable(uint32_t handle) {
+    return static_cast<PixmapSource*>(resolveHandle(handle, HandleKind::PixmapTable));
+}
