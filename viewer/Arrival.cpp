@@ -9,17 +9,16 @@
 #include "objects/TexturePolygons3D.h"
 #include "pixmap/JpegPixmapTable.h"
 #include "plugin/Plugin.h"
+#include "viewer/Arrival.h"
 #include "viewer/DynamicScenery.h"
 #include "viewer/Requests.h"
 #include "viewer/Viewer.h"
 #include "viewer/ViewerSettings.h"
 #include "viewer/ViewerState.h"
 
-namespace {
-
-// Textures that came back since the module was loaded, counted against texturesRequested;
-// a stale or failed texture counts too, so the two keep meeting.
 int texturesArrived = 0;
+
+namespace {
 
 void repaint() { InvalidateRect(viewer.window, nullptr, FALSE); }
 
