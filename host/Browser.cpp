@@ -112,7 +112,8 @@ NPError Browser::getUrlNotify(NPP, const char* url, const char* target, void* no
     return NPERR_NO_ERROR;
 }
 
-// A page for a window of the browser: headless, the request is written down, never run.
+// A page for a window of the browser: given to the opener, or else (headless) written
+// down, never run.
 NPError Browser::open(const char* reference, const char* target) {
     Url url;
     if (!resolve(reference, url) || (url.scheme != "http" && url.scheme != "https" && url.scheme != "file")) {
@@ -120,6 +121,7 @@ NPError Browser::open(const char* reference, const char* target) {
                      printable(reference).c_str());
         return NPERR_INVALID_URL;
     }
+    if (m_opener && m_opener(url)) return NPERR_NO_ERROR;
     std::printf("open %s: %s\n", printable(target).c_str(), url.text.c_str());
     std::fflush(stdout);
     return NPERR_NO_ERROR;

@@ -9,6 +9,7 @@
 #include "plugin/NPAPI.h"
 
 #include <deque>
+#include <functional>
 #include <string>
 
 class Browser {
@@ -20,6 +21,12 @@ public:
 
     NPNetscapeFuncs* functions() { return &m_functions; }
     void attach(NPPluginFuncs* plugin, NPP instance);
+
+    // Opens pages the plug-in asks to show in a window of the browser (NPN_GetURL with a
+    // target), given as an http, https or file URL. False when it could not; without an
+    // opener, or when it fails, the request is written on standard output.
+    using PageOpener = std::function<bool(const Url& url)>;
+    void setPageOpener(PageOpener opener) { m_opener = std::move(opener); }
 
     // Fetches the embedding tag's source and delivers it without notification. False
     // (with a line on standard error) when it cannot be fetched.
@@ -48,6 +55,7 @@ private:
 
     Fetcher& m_fetcher;
     Url m_page;
+    PageOpener m_opener;
     NPNetscapeFuncs m_functions = {};
     NPPluginFuncs* m_plugin = nullptr;
     NPP m_instance = nullptr;
