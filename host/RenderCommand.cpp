@@ -277,7 +277,8 @@ private:
     bool m_created = false;
 };
 
-int render(const RenderOptions& options, const std::vector<Event>& events, HeadlessBackend& backend) {
+// Without a driver: the events (or settling), then the picture.
+int render(const RenderOptions& options, const std::vector<Event>& events, PageDriver* driver) {
     PluginModule module;
     std::string reason;
     if (!module.load(options.modulePath, reason)) {
@@ -320,7 +321,6 @@ int render(const RenderOptions& options, const std::vector<Event>& events, Headl
     config.width = std::max(config.width, width + 2 * PageMargin);
     config.height = std::max(config.height, height + 2 * PageMargin);
     desktop::reset(config);
-    backend.clearMessageBoxes();
     HWND pageWindow = makeWindow("KelmiraPage", nullptr, 0, 0, width + 2 * PageMargin, height + 2 * PageMargin);
     HWND area = makeWindow("KelmiraPluginArea", pageWindow, PageMargin, PageMargin, width, height);
     SetFocus(area);
@@ -340,8 +340,11 @@ int render(const RenderOptions& options, const std::vector<Event>& events, Headl
             session.pump();
             // A plug-in that cannot start destroys its window (its message box said why).
             if (!IsWindow(area)) {
-                say("the plug-in could not start; " + options.out + " shows its area as it was left");
+                say(driver ? "the plug-in could not start"
+                           : "the plug-in could not start; " + options.out + " shows its area as it was left");
                 status = RenderPluginFailed;
+            } else if (driver) {
+                status = driver->drive(browser, area, areaOnScreen, page.url);
             } else if (!events.empty()) {
                 if (!session.play(events)) status = RenderBadArguments;
             } else {
@@ -349,7 +352,7 @@ int render(const RenderOptions& options, const std::vector<Event>& events, Headl
                 session.advance(SettleMs);
             }
         }
-        if (!session.shot(options.out) && status == RenderDone) status = RenderBadArguments;
+        if (!driver && !session.shot(options.out) && status == RenderDone) status = RenderBadArguments;
     }
     return status;
 }
@@ -402,11 +405,13 @@ int runRender(const RenderOptions& options) {
     }
     HeadlessBackend backend;
     desktop::setBackend(&backend);
-    const int status = render(options, events, backend);
+    const int status = render(options, events, nullptr);
     desktop::reset();
     desktop::setBackend(nullptr);
     return status;
 }
+
+int runPage(const RenderOptions& options, PageDriver& driver) { return render(options, {}, &driver); }
 
 int renderCommand(int argc, const char* const argv[]) {
     RenderOptions options;

@@ -8,6 +8,8 @@
 // then pictures.
 #pragma once
 
+#include "platform/Win32.h"
+
 #include <string>
 
 enum RenderStatus : int {
@@ -31,6 +33,23 @@ bool parseRenderArguments(int argc, const char* const argv[], RenderOptions& opt
 
 // Runs one render and returns its exit status; every failure has said why on standard error.
 int runRender(const RenderOptions& options);
+
+class Browser;
+struct Url;
+
+// A command that runs the page's plug-in its own way once the plug-in has started with its
+// scene file, in place of the events and the picture (`kelmira view` shows it in a window).
+class PageDriver {
+public:
+    virtual ~PageDriver() = default;
+    // areaWindow is the plug-in area, at area in desktop screen coordinates, on the page
+    // at pageUrl. Returns the exit status; the plug-in is ended after it returns.
+    virtual int drive(Browser& browser, HWND areaWindow, const RECT& area, const Url& pageUrl) = 0;
+};
+
+// Runs the target as a render does up to the start of its plug-in, then the driver.
+// options.out and options.eventsFile are not used; the caller has set the desktop's backend.
+int runPage(const RenderOptions& options, PageDriver& driver);
 
 // The subcommand as main calls it: arguments after "render".
 int renderCommand(int argc, const char* const argv[]);
