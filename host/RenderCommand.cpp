@@ -327,6 +327,8 @@ int render(const RenderOptions& options, const std::vector<Event>& events, PageD
     const RECT areaOnScreen = {PageMargin, PageMargin, PageMargin + width, PageMargin + height};
 
     Browser browser(fetcher, page.url);
+    if (driver)
+        if (const int status = driver->prepare(browser, areaOnScreen, page.url)) return status;
     Session session(browser, areaOnScreen);
     int status = RenderDone;
     {
@@ -344,7 +346,7 @@ int render(const RenderOptions& options, const std::vector<Event>& events, PageD
                            : "the plug-in could not start; " + options.out + " shows its area as it was left");
                 status = RenderPluginFailed;
             } else if (driver) {
-                status = driver->drive(browser, area, areaOnScreen, page.url);
+                status = driver->drive(browser, area);
             } else if (!events.empty()) {
                 if (!session.play(events)) status = RenderBadArguments;
             } else {

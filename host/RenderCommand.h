@@ -37,14 +37,17 @@ int runRender(const RenderOptions& options);
 class Browser;
 struct Url;
 
-// A command that runs the page's plug-in its own way once the plug-in has started with its
-// scene file, in place of the events and the picture (`kelmira view` shows it in a window).
+// A command that runs the page's plug-in its own way, in place of the events and the
+// picture (`kelmira view` shows it in a window).
 class PageDriver {
 public:
     virtual ~PageDriver() = default;
-    // areaWindow is the plug-in area, at area in desktop screen coordinates, on the page
-    // at pageUrl. Returns the exit status; the plug-in is ended after it returns.
-    virtual int drive(Browser& browser, HWND areaWindow, const RECT& area, const Url& pageUrl) = 0;
+    // Before the plug-in starts: the browser serves the page at pageUrl, whose plug-in area
+    // is at area in desktop screen coordinates. A status other than 0 ends the run with it.
+    virtual int prepare(Browser& browser, const RECT& area, const Url& pageUrl) = 0;
+    // Once the plug-in has started with its scene file; areaWindow is its area. Returns
+    // the exit status; the plug-in is ended after it returns.
+    virtual int drive(Browser& browser, HWND areaWindow) = 0;
 };
 
 // Runs the target as a render does up to the start of its plug-in, then the driver.
