@@ -13,7 +13,7 @@ class ArrivalTest : public ::testing::Test {
 protected:
     void start(const std::string& configuration) {
         browser.writeFile("scene.cfg", configuration);
-        browser.open();
+        ASSERT_TRUE(browser.open());
         browser.embed("scene.cfg");
         ASSERT_NE(viewer.camera, nullptr);
     }

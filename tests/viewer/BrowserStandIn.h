@@ -27,10 +27,10 @@ public:
     std::string path(const std::string& name) const { return m_folder + "/" + name; }
     void writeFile(const std::string& name, const std::string& contents) const;
     // A JPEG of one colour (0xRRGGBB).
-    void writeJpeg(const std::string& name, int width, int height, uint32_t rgb) const;
+    bool writeJpeg(const std::string& name, int width, int height, uint32_t rgb) const;
 
     // Creates the instance and gives it the plug-in window (with the focus), as a page load does.
-    void open();
+    bool open();
     // Streams the embedded scene file (a name in the folder).
     void embed(const std::string& configName);
     // Serves the requests in the order they were made, and those they cause, until none

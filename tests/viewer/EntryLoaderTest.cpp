@@ -17,7 +17,7 @@ class EntryLoaderTest : public ::testing::Test {
 protected:
     void start(const std::string& configuration) {
         browser.writeFile("scene.cfg", configuration);
-        browser.open();
+        ASSERT_TRUE(browser.open());
         browser.embed("scene.cfg");
         ASSERT_NE(viewer.scenery, nullptr);
     }
