@@ -129,6 +129,18 @@ int BrowserStandIn::deliverAll() {
     return served;
 }
 
+bool BrowserStandIn::deliverFirst(const std::string& url) {
+    for (auto request = pending.begin(); request != pending.end(); ++request) {
+        if (request->url != url) continue;
+        const Request served = *request;
+        pending.erase(request);
+        deliver(served.url, path(served.url), served.notifyData);
+        pump();
+        return true;
+    }
+    return false;
+}
+
 void BrowserStandIn::deliver(const std::string& url, const std::string& file, void* notifyData) {
     if (!std::filesystem::exists(file)) {
         failed.push_back(url);

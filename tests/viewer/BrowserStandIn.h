@@ -36,6 +36,8 @@ public:
     // Serves the requests in the order they were made, and those they cause, until none
     // is left; a file missing from the folder fails its fetch. Returns how many were served.
     int deliverAll();
+    // Serves the first pending request for url only; false when there is none.
+    bool deliverFirst(const std::string& url);
     // Runs the desktop's messages and lets time pass.
     void pump() { desktop::pumpMessages(); }
     void wait(uint64_t ms) { desktop::runFor(ms); }
