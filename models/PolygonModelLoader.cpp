@@ -85,8 +85,10 @@ int loadColourPolygons(const char* fileName, int corners, const char* tableFullF
                        Lights3D* lights, int oneSided) {
     loadError = 0;
     if (!createModelTables(vertexCapacity, normalCapacity, pairCapacity, modelTables, fileName)) return 0;
-    auto* object = new (std::nothrow) ColorPolygons3D(polygonCapacity, corners, modelTables.vertices,
-                                                      modelTables.normals, modelTables.pairs, lights, nullptr);
+    auto* object = polygonCapacity < 0
+                       ? nullptr
+                       : new (std::nothrow) ColorPolygons3D(polygonCapacity, corners, modelTables.vertices,
+                                                            modelTables.normals, modelTables.pairs, lights, nullptr);
     if (!object || !object->isValid()) {
         delete object;
         std::printf("Cannot create ColorPolygons3D (memory?) [%s]\n\r", fileName);
@@ -117,8 +119,11 @@ int loadPolygonModel(NPP instance, const char* fileName, int vertexCapacity, int
                      int drawOption, int oneSided) {
     loadError = 0;
     if (!createModelTables(vertexCapacity, normalCapacity, pairCapacity, modelTables, fileName)) return 0;
-    auto* object = new (std::nothrow) TexturePolygons3D(polygonCapacity, 4, modelTables.vertices, modelTables.normals,
-                                                        modelTables.pairs, lights, pixmapTable, drawOption, nullptr);
+    auto* object = polygonCapacity < 0
+                       ? nullptr
+                       : new (std::nothrow) TexturePolygons3D(polygonCapacity, 4, modelTables.vertices,
+                                                              modelTables.normals, modelTables.pairs, lights,
+                                                              pixmapTable, drawOption, nullptr);
     if (!object || !object->isValid()) {
         delete object;
         std::printf("Cannot create TexturePolygons3D (memory?) [%s]\n\r", fileName);

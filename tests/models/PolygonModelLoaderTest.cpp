@@ -123,6 +123,19 @@ TEST_F(PolygonModelLoader, EmptyNamesGiveAnEmptyObjectAndMissingFilesFail) {
     EXPECT_EQ(output, "[/nonexistent/model.txt]: OPEN ERROR\n\r");
 }
 
+TEST_F(PolygonModelLoader, AnObjectThatCannotBeMadeFailsTheLoad) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(loadPolygonModel(&instance, "m.txt", 8, 8, 8, -1, tables, nullptr, &images, 1, 0), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Cannot create TexturePolygons3D (memory?) [m.txt]\n\r");
+    EXPECT_EQ(loadError, 1);
+    EXPECT_EQ(tables.object, nullptr);
+    EXPECT_NE(tables.pairs, nullptr);
+    releaseModelTables(tables);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(loadColourQuads("m.txt", 8, 8, 8, -1, tables, nullptr, 0), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Cannot create ColorPolygons3D (memory?) [m.txt]\n\r");
+}
+
 TEST(ColourPolygonLoaders, AddPolygonsUntilTheTableIsFull) {
     const std::string quad = "q 255 0 0 0 0 255\n0 0 0 0 -1 0\n0 0 1 0 -1 0\n1 0 1 0 -1 0\n1 0 0 0 -1 0\n";
     TextFile file(quad + quad + quad);
