@@ -25,6 +25,7 @@ BrowserStandIn* current = nullptr;
 char MimeType[] = "application/x-Kelmira";
 
 LRESULT CALLBACK pageProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (current) current->browserMessages.push_back(message);
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
@@ -104,6 +105,7 @@ void BrowserStandIn::open() {
     m_npWindow.width = m_width;
     m_npWindow.height = m_height;
     m_plugin.setwindow(&m_instance, &m_npWindow);
+    SetFocus(m_area);
     pump();
 }
 

@@ -29,7 +29,7 @@ public:
     // A JPEG of one colour (0xRRGGBB).
     void writeJpeg(const std::string& name, int width, int height, uint32_t rgb) const;
 
-    // Creates the instance and gives it the plug-in window, as a page load does.
+    // Creates the instance and gives it the plug-in window (with the focus), as a page load does.
     void open();
     // Streams the embedded scene file (a name in the folder).
     void embed(const std::string& configName);
@@ -62,6 +62,7 @@ public:
     std::vector<std::string> failed;
     std::vector<std::string> opened;   // "<target>: <url>" of NPN_GetURL
     std::vector<Request> pending;
+    std::vector<UINT> browserMessages;  // what reached the page's own window procedure
 
 private:
     static NPError getUrlNotify(NPP instance, const char* url, const char* target, void* notifyData);
