@@ -19,6 +19,7 @@ namespace {
 constexpr int GridSide = 100;
 constexpr int Polygons = GridSide * GridSide;
 constexpr int Positions = (GridSide + 1) * (GridSide + 1);
+constexpr int Corners = 4 * Polygons;
 
 // Images that are always resident: the mesh's residency step costs a call, no more.
 class ResidentImages : public PixmapSource {
@@ -37,9 +38,11 @@ private:
     uint8_t m_row[128] = {};
 };
 
-// A wall of quads facing the camera, 20 units ahead, filling most of the view.
+// A wall of quads facing the camera, 20 units ahead, filling most of the view. Each
+// position is shared by up to four quads; their one normal only by 254 holders, after
+// which every corner takes a normal and a pair of its own.
 struct Wall {
-    Wall() : positions(Positions), normals(1), pairs(Positions, &positions, &normals), lights(1) {
+    Wall() : positions(Positions), normals(Corners), pairs(Corners, &positions, &normals), lights(1) {
         const uint8_t white[3] = {255, 255, 255};
         lights.addLight({0, -10, 0}, white);
     }
@@ -74,7 +77,6 @@ template <class Mesh> void drawFrames(benchmark::State& state, Mesh& mesh) {
         benchmark::DoNotOptimize(camera.polygonCount());
     }
     if (camera.polygonCount() != Polygons || camera.vertexCount() != Positions) state.SkipWithError("mesh not drawn");
-    state.SetItemsProcessed(state.iterations() * Polygons);
     state.counters["polygons/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * Polygons,
                                                       benchmark::Counter::kIsRate);
 }
