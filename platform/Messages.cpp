@@ -129,17 +129,6 @@ BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
     return TRUE;
 }
 
-BOOL ValidateRect(HWND window, const RECT* rect) {
-    if (!liveWindow(window)) return FALSE;
-    if (rect) {
-        logUnsupportedOnce("ValidateRect of part of a window");
-        return FALSE;
-    }
-    window->hasUpdate = false;
-    window->erase = false;
-    return TRUE;
-}
-
 BOOL UpdateWindow(HWND window) {
     if (!liveWindow(window)) return FALSE;
     if (window->hasUpdate) SendMessageA(window, WM_PAINT, 0, 0);

@@ -47,68 +47,76 @@ uint32_t blendAt(const TexelMap& map, int U, int V) {
 // coordinate wraps and only the neighbour clamps remain. Each pixel's two texel pairs,
 // (A, B)-(C, B) and (A, D)-(C, D), are adjacent in memory and come in as one 32-bit load
 // each; in the last column the pair is taken one texel to the left with fu = 256, which
-// weighs the left texel by 0 and gives the clamped result exactly. In 16-bit lanes each
-// blend is a weighted sum c0 (256 - f) + c1 f <= 255 * 256, which madd forms without
-// overflow, and shifting it right by 8 equals the scalar c0 + ((c1 - c0) f >> 8).
+// weighs the left texel by 0 and gives the clamped result exactly.
+//
+// In 16-bit lanes each blend is the weighted sum c0 (256 - f) + c1 f <= 255 * 256, which
+// madd forms without overflow; shifted right by 8 it equals c0 + ((c1 - c0) f >> 8), the
+// multiple c0 * 256 being exact. The channels are taken without the extractors' low
+// ones: a constant k under all four texels comes out of both blends as k exactly, so it
+// is added once at the end.
 class BlendGroups {
 public:
-    BlendGroups(const TexelMap& map, int du, int dv)
-        : m_map(map), m_du(du), m_dv(dv),
+    BlendGroups(const TexelMap& map, int U, int V, int du, int dv)
+        : m_texels(map.texels), m_width(map.width), m_lastPair(map.width - 2), m_lastRow(map.height - 1),
+          m_du(du), m_dv(dv),
+          m_u88(_mm_add_epi32(_mm_set1_epi32(U), _mm_set_epi32(3 * du, 2 * du, du, 0))),
+          m_v88(_mm_add_epi32(_mm_set1_epi32(V), _mm_set_epi32(3 * dv, 2 * dv, dv, 0))),
+          m_groupStepU88(_mm_set1_epi32(4 * du)), m_groupStepV88(_mm_set1_epi32(4 * dv)),
           m_lastColumnU88(_mm_set1_epi32((map.width - 1) * 256 - 1)) {}
 
-    // Writes the 4 pixels that start at column x, whose coordinates are U, V; advances U, V past them.
-    template <typename Output>
-    void writeGroup(uint8_t* row, int x, int& U, int& V) const {
-        alignas(16) uint32_t topPairs[4], bottomPairs[4];
-        const __m128i u88 = _mm_set_epi32(U + 3 * m_du, U + 2 * m_du, U + m_du, U);
-        const __m128i v88 = _mm_set_epi32(V + 3 * m_dv, V + 2 * m_dv, V + m_dv, V);
-        const ptrdiff_t width = m_map.width;
-        for (int j = 0; j < 4; ++j) {
-            const int a = std::min(U >> 8, m_map.width - 2);  // the pair's left texel
-            const int b = V >> 8;
-            const ptrdiff_t below = b < m_map.height - 1 ? width : 0;
-            const uint16_t* pair = m_map.texels + b * width + a;
-            std::memcpy(&topPairs[j], pair, 4);
-            std::memcpy(&bottomPairs[j], pair + below, 4);
-            U += m_du;
-            V += m_dv;
-        }
+    // The next four pixels, packed, in the low 16 bits of each 32-bit lane; U and V, the
+    // first pixel's coordinates, move past them.
+    __m128i next(int& U, int& V) {
+        __m128i top, bottom;
+        loadPairs(U, V, top, bottom);
+
         const __m128i low8 = _mm_set1_epi32(0xFF);
         const __m128i full = _mm_set1_epi32(256);
-        const __m128i inLastColumn = _mm_cmpgt_epi32(u88, m_lastColumnU88);
-        const __m128i fu = _mm_or_si128(_mm_andnot_si128(inLastColumn, _mm_and_si128(u88, low8)),
+        const __m128i inLastColumn = _mm_cmpgt_epi32(m_u88, m_lastColumnU88);
+        const __m128i fu = _mm_or_si128(_mm_andnot_si128(inLastColumn, _mm_and_si128(m_u88, low8)),
                                         _mm_and_si128(inLastColumn, full));
-        const __m128i fv = _mm_and_si128(v88, low8);
+        const __m128i fv = _mm_and_si128(m_v88, low8);
         const __m128i weightsU = _mm_or_si128(_mm_sub_epi32(full, fu), _mm_slli_epi32(fu, 16));
         const __m128i weightsV = _mm_or_si128(_mm_sub_epi32(full, fv), _mm_slli_epi32(fv, 16));
-        const __m128i top = _mm_load_si128(reinterpret_cast<const __m128i*>(topPairs));
-        const __m128i bottom = _mm_load_si128(reinterpret_cast<const __m128i*>(bottomPairs));
+        m_u88 = _mm_add_epi32(m_u88, m_groupStepU88);
+        m_v88 = _mm_add_epi32(m_v88, m_groupStepV88);
 
-        // The display's extractors, two texels per 32-bit lane: low bits filled with ones.
-        const __m128i red = blend(redOf(top), redOf(bottom), weightsU, weightsV);
-        const __m128i green = blend(greenOf(top), greenOf(bottom), weightsU, weightsV);
-        const __m128i blue = blend(blueOf(top), blueOf(bottom), weightsU, weightsV);
-        // pack565 on each lane.
-        const __m128i packed =
-            _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_and_si128(red, _mm_set1_epi32(0xF8)), 8),
-                                      _mm_slli_epi32(_mm_and_si128(green, _mm_set1_epi32(0xFC)), 3)),
-                         _mm_srli_epi32(blue, 3));
-        alignas(16) uint32_t pixels[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(pixels), packed);
-        for (int j = 0; j < 4; ++j) Output::write(row, x + j, pixels[j]);
+        // red565 = ((p >> 8) & 0xF8) | 7, green565 = ((p >> 3) & 0xFC) | 3, blue565 = ((p << 3) & 0xF8) | 7.
+        const __m128i redBits = _mm_set1_epi16(0xF8), greenBits = _mm_set1_epi16(0xFC);
+        const __m128i red = blend(_mm_and_si128(_mm_srli_epi16(top, 8), redBits),
+                                  _mm_and_si128(_mm_srli_epi16(bottom, 8), redBits), weightsU, weightsV);
+        const __m128i green = blend(_mm_and_si128(_mm_srli_epi16(top, 3), greenBits),
+                                    _mm_and_si128(_mm_srli_epi16(bottom, 3), greenBits), weightsU, weightsV);
+        const __m128i blue = blend(_mm_and_si128(_mm_slli_epi16(top, 3), redBits),
+                                   _mm_and_si128(_mm_slli_epi16(bottom, 3), redBits), weightsU, weightsV);
+        // pack565 of (red + 7, green + 3, blue + 7).
+        const __m128i seven = _mm_set1_epi32(7);
+        const __m128i r = _mm_slli_epi32(_mm_and_si128(_mm_add_epi32(red, seven), _mm_set1_epi32(0xF8)), 8);
+        const __m128i g = _mm_slli_epi32(_mm_and_si128(_mm_add_epi32(green, _mm_set1_epi32(3)), _mm_set1_epi32(0xFC)), 3);
+        const __m128i b = _mm_srli_epi32(_mm_add_epi32(blue, seven), 3);
+        return _mm_or_si128(_mm_or_si128(r, g), b);
     }
 
 private:
-    static __m128i redOf(__m128i pairs) {
-        return _mm_or_si128(_mm_and_si128(_mm_srli_epi16(pairs, 8), _mm_set1_epi16(0xF8)), _mm_set1_epi16(7));
+    void loadPairs(int& U, int& V, __m128i& top, __m128i& bottom) {
+        int32_t topPair[4], bottomPair[4];
+        for (int j = 0; j < 4; ++j) {
+            const int a = std::min(U >> 8, m_lastPair);  // the pair's left texel
+            const int b = V >> 8;
+            const uint16_t* pair = m_texels + b * m_width + a;
+            std::memcpy(&topPair[j], pair, 4);
+            std::memcpy(&bottomPair[j], b < m_lastRow ? pair + m_width : pair, 4);
+            U += m_du;
+            V += m_dv;
+        }
+        top = gather(topPair);
+        bottom = gather(bottomPair);
     }
-    static __m128i greenOf(__m128i pairs) {
-        return _mm_or_si128(_mm_and_si128(_mm_srli_epi16(pairs, 3), _mm_set1_epi16(0xFC)), _mm_set1_epi16(3));
+    static __m128i gather(const int32_t (&lanes)[4]) {
+        return _mm_unpacklo_epi64(_mm_unpacklo_epi32(_mm_cvtsi32_si128(lanes[0]), _mm_cvtsi32_si128(lanes[1])),
+                                  _mm_unpacklo_epi32(_mm_cvtsi32_si128(lanes[2]), _mm_cvtsi32_si128(lanes[3])));
     }
-    static __m128i blueOf(__m128i pairs) {
-        return _mm_or_si128(_mm_and_si128(_mm_slli_epi16(pairs, 3), _mm_set1_epi16(0xF8)), _mm_set1_epi16(7));
-    }
-    // Along u on both rows (one channel, two texels per lane), then along v.
+    // One channel, two texels per lane: along u on both rows, then along v.
     static __m128i blend(__m128i top, __m128i bottom, __m128i weightsU, __m128i weightsV) {
         const __m128i alongTop = _mm_srli_epi32(_mm_madd_epi16(top, weightsU), 8);
         const __m128i alongBottom = _mm_slli_epi32(_mm_madd_epi16(bottom, weightsU), 8);
@@ -116,10 +124,29 @@ private:
         return _mm_srli_epi32(_mm_madd_epi16(rows, weightsV), 8);
     }
 
-    const TexelMap& m_map;
+    const uint16_t* m_texels;
+    ptrdiff_t m_width;
+    int m_lastPair, m_lastRow;
     int m_du, m_dv;
+    __m128i m_u88, m_v88;  // 8.8: the four pixels' coordinates
+    __m128i m_groupStepU88, m_groupStepV88;
     __m128i m_lastColumnU88;  // 8.8: the largest U left of the last column
 };
+
+// Writes four packed pixels from column x. Opaque 5-6-5 pixels go out in one store;
+// otherwise each pixel takes the output's own path.
+template <typename Output>
+void writeGroup(uint8_t* row, int x, __m128i packed) {
+    if constexpr (Output::Plain) {
+        const __m128i signExtended = _mm_srai_epi32(_mm_slli_epi32(packed, 16), 16);  // so that packs keeps them
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(row + 2 * static_cast<ptrdiff_t>(x)),
+                         _mm_packs_epi32(signExtended, signExtended));
+    } else {
+        alignas(16) uint32_t pixels[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(pixels), packed);
+        for (int j = 0; j < 4; ++j) Output::write(row, x + j, pixels[j]);
+    }
+}
 
 #endif
 
@@ -139,8 +166,8 @@ void filteredSpan(uint8_t* row, const TexelMap& map, int xl, int xr, int lu, int
     };
     if (map.width >= 2 && inside(U, U + static_cast<int64_t>(dx) * du, uLimit) &&
         inside(V, V + static_cast<int64_t>(dx) * dv, vLimit)) {
-        const BlendGroups groups(map, du, dv);
-        for (; xr - x >= 3; x += 4) groups.writeGroup<Output>(row, x, U, V);
+        BlendGroups groups(map, U, V, du, dv);
+        for (; xr - x >= 3; x += 4) writeGroup<Output>(row, x, groups.next(U, V));
     }
 #endif
     // After k pixels: U == lu * 256 + k du, less width * 256 each time it reached that; likewise V.

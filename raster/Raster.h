@@ -2,9 +2,13 @@
 //
 // raster/ knows nothing of cameras, objects or pixmap tables. A caller gives it an
 // integer screen outline, one texture record per outline vertex and a TexelMap: the
-// texels of one pixmap, lent whole for the duration of the call. Pixels are written
-// through the drawing target's row access (display/Target.h) into the current target;
-// only 16-bit targets are drawn on.
+// texels of one pixmap, lent whole for the duration of the call. Everything else comes
+// from the display's current target (display/Target.h): its width and height (the
+// outline is clamped to them), pitch, bytes per pixel, 16-bit layout and row access,
+// through which the pixels are written. Only 16-bit targets are drawn on.
+//
+// The main camera calls fillTexturedPolygon for each textured polygon it has clipped and
+// projected; the window procedure sets the view motion before each redraw.
 #pragma once
 
 #include "raster/EdgeStepper.h"

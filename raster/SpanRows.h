@@ -14,6 +14,7 @@ namespace spanrows {
 // carry no test of them beyond the transparent-zero check itself.
 template <bool SkipZero, bool To555>
 struct PixelOutput {
+    static constexpr bool Plain = !SkipZero && !To555;  // every value written as it is
     static void write(uint8_t* row, int x, uint32_t value) {
         if (SkipZero && value == 0) return;
         const uint16_t pixel = To555 ? to555(value) : static_cast<uint16_t>(value);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "plugin/Plugin.h"
 #include "viewer/DynamicScenery.h"
 #include "viewer/EntryLoader.h"
 #include "viewer/Requests.h"

@@ -102,7 +102,7 @@ SceneEntry* DynamicScenery::entry(unsigned index) {
 }
 
 Object3D* DynamicScenery::entryDrawable(unsigned index) {
-    return isEntryLoaded(index) ? m_entries[index].model.drawable : nullptr;
+    return isEntryLoaded(index) ? m_entries[index].model.object : nullptr;
 }
 
 const EntryPlacement* DynamicScenery::entryPlacement(unsigned index) {
@@ -204,15 +204,25 @@ int DynamicScenery::unloadEntry(unsigned index) {
     SceneEntry& entry = m_entries[index];
     entry.flags &= ~EntryLoadedFlag;
     // The drawable refers to the tables and the image store, so it goes first.
-    delete entry.model.drawable;
-    delete entry.model.positions;
-    delete entry.model.normals;
-    delete entry.model.pairs;
-    entry.model = ModelTables{};
+    releaseModelTables(entry.model);
     delete entry.imageStore;
     entry.imageStore = nullptr;
     removeFromRing(index);
     return 1;
+}
+
+SceneEntry* DynamicScenery::findEntryByImageStore(uint32_t handle) {
+    if (handle == 0) return nullptr;
+    for (unsigned index = 1; index <= m_entryCount; ++index) {
+        JpegPixmapTable* store = entryImageStore(index);
+        if (store && store->handle() == handle) return &m_entries[index];
+    }
+    return nullptr;
+}
+
+JpegPixmapTable* DynamicScenery::findImageStore(uint32_t handle) {
+    SceneEntry* found = findEntryByImageStore(handle);
+    return found ? found->imageStore : nullptr;
 }
 
 int DynamicScenery::isValidEntry(unsigned index) {
@@ -303,14 +313,15 @@ void DynamicScenery::handOverViewVector(SceneEntry& entry, Projector3D& camera) 
 // against these.
 void DynamicScenery::projectHotSpots(SceneEntry& entry, Projector3D& camera) {
     JpegPixmapTable& store = *entry.imageStore;
-    for (int id = 1; id <= static_cast<int>(store.getCount()); ++id) {
-        LinkRecord* link = store.linkRecord(id);
-        if (!link) continue;
+    for (int id = 1; id <= store.getCount(); ++id) {
+        PixmapEntry* image = store.entry(id);
+        if (!image || !image->hasLink || !image->link) continue;
+        LinkRecord& link = *image->link;
         for (int k = 0; k < 4; ++k) {
-            Vector3D corner = link->corners[k];
+            Vector3D corner = link.corners[k];
             m_transform->apply(&corner, 1, nullptr);
             camera.projectPoint(corner, nullptr);
-            link->projected[k] = corner;
+            link.extent[k] = corner;
         }
     }
 }

@@ -99,6 +99,10 @@ public:
 
     // The registered entry at index, or null; for the loader's and arrival's bookkeeping.
     SceneEntry* entry(unsigned index);
+    // The loaded entry whose image store has this 32-bit handle, or null once that store
+    // is gone: handles are never reused, so the store of a later load never passes for it.
+    SceneEntry* findEntryByImageStore(uint32_t handle);
+    JpegPixmapTable* findImageStore(uint32_t handle);
 
 private:
     bool contains(const SceneEntry& entry, const Vector3D& viewpoint, Transform3D& transform) const;

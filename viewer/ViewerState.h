@@ -11,6 +11,7 @@ class MainProjector;
 class MemoryManager;
 
 struct ViewerState {
+    HWND window = nullptr;              // the plug-in window the viewer was started for
     DynamicScenery* scenery = nullptr;  // made by the configuration's objectstotal
     MainProjector* camera = nullptr;
     MemoryManager* memory = nullptr;

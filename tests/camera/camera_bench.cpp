@@ -10,8 +10,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -177,9 +180,47 @@ void TrivialNearest(benchmark::State& state) {
     reportPixels(state, Width * Height);
 }
 
+// The console report, then the frame's cost per pixel as a ratio to the trivial loop's
+// in this same run (absolute times are not comparable between runs on a shared machine).
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const auto nsPerPixel = run.counters.find("ns/pixel");
+            if (!run.error_occurred && nsPerPixel != run.counters.end()) {
+                m_nsPerPixel[run.benchmark_name()] = nsPerPixel->second;
+            }
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const auto reference = m_nsPerPixel.find("TrivialNearest");
+        if (reference == m_nsPerPixel.end()) return;
+        std::printf("\nPer pixel, as a ratio to TrivialNearest in this run:\n");
+        for (const auto& [name, ns] : m_nsPerPixel) {
+            if (name == reference->first) continue;
+            const double ratio = ns / reference->second;
+            std::printf("  %-28s %5.2f", name.c_str(), ratio);
+            if (name == "FourWallFrame/atRest:0") std::printf("  (goal <= 2.0)%s", ratio <= 2.0 ? "" : " MISSED");
+            std::printf("\n");
+        }
+    }
+
+private:
+    std::map<std::string, double> m_nsPerPixel;
+};
+
 }  // namespace
 
 BENCHMARK(TrivialNearest);
 BENCHMARK(FourWallFrame)->ArgName("atRest")->Arg(0)->Arg(1);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

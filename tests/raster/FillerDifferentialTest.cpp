@@ -184,13 +184,17 @@ TEST(FillerDifferential, OptimisedFillersMatchTheirPlainForms) {
             for (uint16_t& t : texels) t = band.uniform(0, 9) == 0 ? 0 : static_cast<uint16_t>(band.uniform(0, 0xFFFF));
             const TexelMap map{texels.data(), width, height};
 
-            const int targetWidth = band.uniform(1, 96);
+            // Now and then spans too wide for 32-bit scaled carries.
+            const bool wide = trial % 300 == 7;
+            const int targetWidth = wide ? band.uniform(65640, 70000) : band.uniform(1, 96);
             const int rows = band.uniform(1, 6);
             const int pitch = 2 * targetWidth + band.uniform(0, 3);
             const bool transparent = band.uniform(0, 1) == 1;
             setSixteenBitLayout(band.uniform(0, 1) ? SixteenBitLayout::Rgb555 : SixteenBitLayout::Rgb565);
 
-            EdgeStepper edges[6] = {band.edge(0, targetWidth - 1, rows), band.edge(0, targetWidth - 1, rows),
+            EdgeStepper edges[6] = {wide ? band.edge(0, 99, rows) : band.edge(0, targetWidth - 1, rows),
+                                    wide ? band.edge(targetWidth - 100, targetWidth - 1, rows)
+                                         : band.edge(0, targetWidth - 1, rows),
                                     band.coordinate(filler.coordinates, width, rows),
                                     band.coordinate(filler.coordinates, width, rows),
                                     band.coordinate(filler.coordinates, height, rows),

@@ -90,6 +90,21 @@ TEST(ScanConverter, SideVerticesStartTheirEdgesOnTheirOwnRow) {
     expectRuns(target, 0, runs);
 }
 
+// A horizontal edge inside the left chain (a notched outline) is drawn as its own row. The
+// right chain passed no vertex on that row, so its edge's x stands for it when deciding
+// whether to exchange the chains; taking "nothing noted" as minus infinity would exchange
+// them and leave the row empty.
+TEST(ScanConverter, FlatRowInsideOneChainIsDrawn) {
+    TestTarget target(12, 12);
+    const TestPixmap pixmap(12, 12);
+    Polygon p = polygon({{5, 0}, {10, 10}, {0, 10}, {0, 5}, {3, 5}});
+    fill(p, pixmap);
+    // Left: (5,0)-(3,5), then along the row to (0,5), then down to (0,10). Right: (5,0)-(10,10).
+    std::vector<std::pair<int, int>> runs;
+    for (int r = 0; r <= 10; ++r) runs.push_back({r < 5 ? 5 - 2 * r / 5 : 0, 5 + r / 2});
+    expectRuns(target, 0, runs);
+}
+
 // Vertices outside the target are moved onto its border, in place.
 TEST(ScanConverter, VerticesAreClampedToTheTarget) {
     TestTarget target(8, 6);

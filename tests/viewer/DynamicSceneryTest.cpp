@@ -43,10 +43,10 @@ int scriptedLoader(SceneEntry& entry) {
     script.calls.push_back(call);
     int result = script.next < script.results.size() ? script.results[script.next++] : 1;
     if (result == 1) {
-        entry.model.drawable = new ProbeDrawable();
+        entry.model.object = new ProbeDrawable();
         entry.flags |= EntryLoadedFlag;
     } else {
-        entry.model.drawable = new ProbeDrawable();  // a failed load may leave things behind
+        entry.model.object = new ProbeDrawable();  // a failed load may leave things behind
     }
     return result;
 }
