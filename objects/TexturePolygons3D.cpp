@@ -79,18 +79,21 @@ int TexturePolygons3D::isA(const char* name) const {
 }
 
 int TexturePolygons3D::setPolygonTexture(uint32_t index, int n, int32_t frontImage, int32_t backImage,
-                                         const TextureCoordinate* frontCoordinates,
-                                         const TextureCoordinate* backCoordinates, int frontFlags, int backFlags) {
+                                         const int32_t (*frontCoordinates)[2], const int32_t (*backCoordinates)[2],
+                                         int frontFlags, int backFlags) {
     if (!polygonInUse(index)) return 0;
     m_frontImages[index] = frontImage;
     m_backImages[index] = backImage;
     m_frontFlags[index] = static_cast<uint8_t>(frontFlags);
     m_backFlags[index] = static_cast<uint8_t>((backFlags & 0xFF) == 0xFF ? frontFlags : backFlags);
     m_flashPending[index] = 0;
-    const size_t corners = std::min(static_cast<uint32_t>(std::max(n, 0)), m_slots);
-    const size_t start = static_cast<size_t>(index) * m_slots;
-    if (frontCoordinates) std::copy(frontCoordinates, frontCoordinates + corners, m_frontCoordinates.get() + start);
-    if (backCoordinates) std::copy(backCoordinates, backCoordinates + corners, m_backCoordinates.get() + start);
+    const uint32_t corners = std::min(static_cast<uint32_t>(std::max(n, 0)), m_slots);
+    TextureCoordinate* front = m_frontCoordinates.get() + static_cast<size_t>(index) * m_slots;
+    TextureCoordinate* back = m_backCoordinates.get() + static_cast<size_t>(index) * m_slots;
+    for (uint32_t k = 0; k < corners; ++k) {
+        if (frontCoordinates) front[k] = {frontCoordinates[k][0], frontCoordinates[k][1]};
+        if (backCoordinates) back[k] = {backCoordinates[k][0], backCoordinates[k][1]};
+    }
     return 1;
 }
 

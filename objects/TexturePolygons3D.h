@@ -56,10 +56,10 @@ public:
     const char* className() const override;
     int isA(const char* name) const override;
 
-    // Images (0 none), the first min(n, slots) coordinates of each side and the flags
+    // Images (0 none), the first min(n, slots) (u, v) pairs of each side and the flags
     // bytes; a back flags byte of 0xFF takes the front flags. 0 for a polygon not in use.
     virtual int setPolygonTexture(uint32_t index, int n, int32_t frontImage, int32_t backImage,
-                                  const TextureCoordinate* frontCoordinates, const TextureCoordinate* backCoordinates,
+                                  const int32_t (*frontCoordinates)[2], const int32_t (*backCoordinates)[2],
                                   int frontFlags, int backFlags);
     // Per corner: (u, v) of the record's side, then that corner's 16 bytes of lighting
     // unless the record is texture only. Also names the image store and the side's image.

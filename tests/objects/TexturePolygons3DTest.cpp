@@ -38,8 +38,8 @@ int32_t wordAt(const std::vector<uint8_t>& bytes, size_t offset) {
     return value;
 }
 
-const TextureCoordinate FrontCoordinates[4] = {{0, 0}, {63, 0}, {63, 63}, {0, 63}};
-const TextureCoordinate BackCoordinates[4] = {{100, 1}, {101, 2}, {102, 3}, {103, 4}};
+const int32_t FrontCoordinates[4][2] = {{0, 0}, {63, 0}, {63, 63}, {0, 63}};
+const int32_t BackCoordinates[4][2] = {{100, 1}, {101, 2}, {102, 3}, {103, 4}};
 
 struct TexturedMesh {
     explicit TexturedMesh(int depth, Lights3D* lights = nullptr)
@@ -328,8 +328,8 @@ TEST(TexturePolygons3DRecords, CornersTakeTheSidesCoordinatesAndTheRecordsLighti
         SCOPED_TRACE(k);
         TextureCoordinate uv;
         std::memcpy(&uv, records + 24 * k, sizeof uv);
-        EXPECT_EQ(uv.u, BackCoordinates[k].u);
-        EXPECT_EQ(uv.v, BackCoordinates[k].v);
+        EXPECT_EQ(uv.u, BackCoordinates[k][0]);
+        EXPECT_EQ(uv.v, BackCoordinates[k][1]);
         EXPECT_EQ(std::memcmp(records + 24 * k + 8, attributes.data() + 12 + 16 * k, 16), 0);
     }
 
@@ -338,8 +338,8 @@ TEST(TexturePolygons3DRecords, CornersTakeTheSidesCoordinatesAndTheRecordsLighti
     EXPECT_EQ(id, 5);
     TextureCoordinate uv;
     std::memcpy(&uv, records + 16 * 3, sizeof uv);
-    EXPECT_EQ(uv.u, FrontCoordinates[3].u);
-    EXPECT_EQ(uv.v, FrontCoordinates[3].v);
+    EXPECT_EQ(uv.u, FrontCoordinates[3][0]);
+    EXPECT_EQ(uv.v, FrontCoordinates[3][1]);
 
     struct Refusal {
         const char* what;

@@ -87,7 +87,7 @@ void texturedQuads(benchmark::State& state) {
     TexturePolygons3D mesh(Polygons, 4, &wall.positions, &wall.normals, &wall.pairs, &wall.lights, &images, 2,
                            nullptr);
     wall.fill(mesh);
-    const TextureCoordinate corners[4] = {{0, 0}, {63, 0}, {63, 63}, {0, 63}};
+    const int32_t corners[4][2] = {{0, 0}, {63, 0}, {63, 63}, {0, 63}};
     for (uint32_t i = 1; i <= Polygons; ++i) mesh.setPolygonTexture(i, 4, 1, 1, corners, corners, 0, 0xFF);
     mesh.setTextureReady(1);
     mesh.setShadingMethod(static_cast<int>(state.range(0)));
