@@ -89,7 +89,8 @@ public:
     virtual int getColours(uint32_t index, uint8_t front[3], uint8_t back[3]) const;
     // Mean of the corners' model positions; 0 for a polygon not in use or without corners.
     virtual int polygonCentroid(uint32_t index, Vector3D& out) const;
-    // In lit drawing a colour equal to key is drawn as replacement.
+    // A colour equal to key is drawn as replacement where colours are lit (and on the
+    // untextured sides of a textured mesh).
     virtual void setColourKey(const uint8_t key[3], const uint8_t replacement[3]);
     // Share of the polygons drawn, clamped to 0..100.
     virtual void setPercentage(int percentage);

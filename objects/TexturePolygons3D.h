@@ -68,7 +68,8 @@ public:
     // The same with 16-byte records and 8 bytes of lighting.
     int textureRecords16(int cornerCount, const uint8_t* attributes, const uint8_t* lighting, PixmapSource*& pixmaps,
                          int& pixmapId, uint8_t*& records) override;
-    // Flags come out as signed bytes; either flags pointer may be null.
+    // Flags come out as signed bytes; either flags pointer may be null. A flashing
+    // polygon reports the images of its last draw: they change places when it is next drawn.
     virtual int getPolygonTexture(uint32_t index, int32_t& frontImage, int32_t& backImage, int* frontFlags,
                                   int* backFlags) const;
     // Every texture of the model has arrived: draws may make images resident.

@@ -142,6 +142,20 @@ TEST(TexturePolygons3DStored, DepthZeroIgnoresTheImages) {
     EXPECT_EQ(camera->polygons[0].attributes, (std::vector<uint8_t>{1, 0, 0}));
 }
 
+TEST(TexturePolygons3DStored, TheSortedPathAndUnknownMethodsAddNothing) {
+    TexturedMesh textured(1);
+    textured.addTextured(quadAt(5), 5, 5);
+    addQuad(textured.mesh, quadAt(6), {{2, 0, 0}});
+    for (int method : {static_cast<int>(SortedPath), 9}) {
+        SCOPED_TRACE(method);
+        textured.mesh.setShadingMethod(method);
+        auto camera = textured.draw();
+        EXPECT_TRUE(camera->polygons.empty());
+        EXPECT_TRUE(camera->direct.empty());
+        EXPECT_EQ(camera->vertexCount(), 64);  // the positions were still projected
+    }
+}
+
 TEST(TexturePolygons3DStored, TheSideSeenChoosesImageOrColour) {
     for (int depth : {1, 2}) {
         SCOPED_TRACE(depth);
