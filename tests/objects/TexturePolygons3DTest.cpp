@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "ColorPolygons3DFixtures.h"
+#include "camera/MainProjector.h"
+#include "display/Target.h"
 
 namespace {
 
@@ -29,7 +31,7 @@ public:
 
     std::vector<Loan> loans;
     int unlocks = 0;
-    uint8_t pixels[32] = {};
+    alignas(uint16_t) uint8_t pixels[32] = {};  // 4 x 4 texels of 2 bytes
 };
 
 int32_t wordAt(const std::vector<uint8_t>& bytes, size_t offset) {
@@ -400,6 +402,48 @@ TEST(TexturePolygons3DResidency, ImagesInViewAreTouchedOnceTexturesAreReady) {
     EXPECT_EQ(loan.y, 0);
     EXPECT_FALSE(loan.wantsRowsBefore);
     EXPECT_EQ(textured.store.unlocks, 1);
+}
+
+// The whole way through the viewer's camera: the record this mesh adds names it, the
+// camera asks it for the corners and fills the wall with the 4 x 4 image whose texel
+// (u, v) is 0x0100 + 4 v + u, upright.
+TEST(TexturePolygons3DCamera, AWallIsTexturedOnTheScreen) {
+    constexpr int Width = 160, Height = 120;
+    std::vector<uint16_t> screen(Width * Height);
+    installPixelFunctions(2);
+    setSixteenBitLayout(SixteenBitLayout::Rgb565);
+    setRequestedSize(Width, Height);
+    setBackSurfaceExists(false);
+    setTargetSurface(ScreenTarget, reinterpret_cast<uint8_t*>(screen.data()), Width * 2);
+    selectTarget(ScreenTarget);
+    resetClipAndClearState();
+
+    TexturedMesh textured(2);
+    for (int i = 0; i < 16; ++i) {
+        const uint16_t texel = static_cast<uint16_t>(0x0100 + i);
+        std::memcpy(textured.store.pixels + 2 * i, &texel, 2);
+    }
+    textured.mesh.setShadingMethod(StoredColour);
+    Quad wall = quadAt(20);
+    for (Vector3D& corner : wall.positions) corner = {corner.x * 10, corner.y, corner.z * 10};
+    const uint32_t index = addQuad(textured.mesh, wall, {{1, 0, 0}});
+    const int32_t upright[4][2] = {{0, 3}, {3, 3}, {3, 0}, {0, 0}};
+    textured.mesh.setPolygonTexture(index, 4, 5, 5, upright, upright, 0, 0xFF);
+
+    MainProjector camera({1, 0, 0}, {0, 0, 1}, {0, 1, 0}, {0, 0, 0}, 10, 10, 10, nullptr, 80, 60, 79, 59);
+    int polygons, vertices, slots, attributeBytes;
+    textured.mesh.reportSizes(polygons, vertices, slots, attributeBytes);
+    ASSERT_EQ(camera.allocateBuffers(polygons, vertices, slots, attributeBytes), 1);
+    Transform3D identity;
+    textured.mesh.draw(camera, identity);
+    camera.render(4);
+
+    // The wall (-5..5 across and up, camera z = 30) covers 66..93 x 50..69.
+    const auto pixel = [&](int x, int y) { return screen[static_cast<size_t>(y) * Width + x]; };
+    EXPECT_EQ(pixel(66, 50), 0x0100);
+    EXPECT_EQ(pixel(93, 50), 0x0103);
+    EXPECT_EQ(pixel(93, 69), 0x010F);
+    EXPECT_EQ(pixel(65, 50), 0);
 }
 
 }  // namespace
