@@ -74,9 +74,9 @@ bool readPoints(ModelReader& reader, float scale, Vector3D (&points)[16]) {
     return true;
 }
 
-bool readCorners(ModelReader& reader, TextureCoordinate (&corners)[4]) {
-    for (TextureCoordinate& corner : corners)
-        if (!reader.readInteger(corner.u) || !reader.readInteger(corner.v)) return false;
+bool readCorners(ModelReader& reader, int32_t (&corners)[4][2]) {
+    for (int32_t(&corner)[2] : corners)
+        if (!reader.readInteger(corner[0]) || !reader.readInteger(corner[1])) return false;
     return true;
 }
 
@@ -93,7 +93,7 @@ Item readPatch(ModelReader& reader, int kind, ColorPatches3D& patches, TexturePa
     }
     Item item = Item::Read;
     if (kind != Untextured) {
-        TextureCoordinate front[4], back[4];
+        int32_t front[4][2], back[4][2];
         if (!readCorners(reader, front) || (kind == TwoSets && !readCorners(reader, back))) {
             item = Item::EndOfReading;
         } else if (textured) {

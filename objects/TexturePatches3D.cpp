@@ -8,6 +8,7 @@
 #include "camera/Allocation.h"
 #include "camera/Transform3D.h"
 #include "display/Numeric.h"
+#include "objects/TexturePolygons3D.h"
 
 namespace {
 
@@ -47,8 +48,8 @@ TexturePatches3D::TexturePatches3D(uint32_t patchCapacity, vertex3Dtable* patchV
     m_backImages = allocateArray<int32_t>(entries);
     m_frontFlags = allocateArray<uint8_t>(entries);
     m_backFlags = allocateArray<uint8_t>(entries);
-    m_frontCorners = allocateArray<TextureCoordinate>(4 * entries);
-    m_backCorners = allocateArray<TextureCoordinate>(4 * entries);
+    m_frontCorners = allocateArray<PatchCorners>(entries);
+    m_backCorners = allocateArray<PatchCorners>(entries);
     if (m_frontImages && m_backImages && m_frontFlags && m_backFlags && m_frontCorners && m_backCorners)
         m_patchValid = 1;
 }
@@ -91,17 +92,30 @@ void TexturePatches3D::freeSplit() {
 }
 
 int TexturePatches3D::setPatchTexture(uint32_t index, int32_t frontImage, int32_t backImage,
-                                      const TextureCoordinate frontCorners[4], const TextureCoordinate backCorners[4],
+                                      const int32_t frontCorners[4][2], const int32_t backCorners[4][2],
                                       int frontFlags, int backFlags) {
     if (!m_patchValid || !patchInUse(index)) return 0;
     m_frontImages[index] = frontImage;
     m_backImages[index] = backImage;
-    std::memcpy(&m_frontCorners[4 * static_cast<size_t>(index)], frontCorners, 4 * sizeof(TextureCoordinate));
-    std::memcpy(&m_backCorners[4 * static_cast<size_t>(index)], backCorners, 4 * sizeof(TextureCoordinate));
+    std::memcpy(m_frontCorners[index].uv, frontCorners, sizeof(PatchCorners));
+    std::memcpy(m_backCorners[index].uv, backCorners, sizeof(PatchCorners));
     m_frontFlags[index] = static_cast<uint8_t>(frontFlags);
     m_backFlags[index] = static_cast<uint8_t>(static_cast<uint8_t>(backFlags) == 0xFF ? frontFlags : backFlags);
     // The quadrilaterals already made carry the old texture: the next use splits again.
     markChanged();
+    return 1;
+}
+
+int TexturePatches3D::getPatchTexture(uint32_t index, int32_t& frontImage, int32_t& backImage,
+                                      int32_t frontCorners[4][2], int32_t backCorners[4][2], int& frontFlags,
+                                      int& backFlags) const {
+    if (!m_patchValid || !patchInUse(index)) return 0;
+    frontImage = m_frontImages[index];
+    backImage = m_backImages[index];
+    std::memcpy(frontCorners, m_frontCorners[index].uv, sizeof(PatchCorners));
+    std::memcpy(backCorners, m_backCorners[index].uv, sizeof(PatchCorners));
+    frontFlags = m_frontFlags[index];
+    backFlags = m_backFlags[index];
     return 1;
 }
 
@@ -120,48 +134,54 @@ void TexturePatches3D::chordParameters() {
     for (int c = 0; c <= columns; ++c) normaliseChords(rows, [&](int r) -> float& { return textureAt(r, c).t; });
 }
 
-void TexturePatches3D::interpolateSide(const TextureCoordinate corners[4],
-                                       TextureCoordinate TextureGridEntry::*side) {
+void TexturePatches3D::interpolateSide(const PatchCorners& corners, int32_t (TextureGridEntry::*side)[2]) {
     const int rows = gridRows(), columns = gridColumns();
-    const TextureCoordinate &k0 = corners[0], &k1 = corners[1], &k2 = corners[2], &k3 = corners[3];
+    const int32_t(&k0)[2] = corners.uv[0];
+    const int32_t(&k1)[2] = corners.uv[1];
+    const int32_t(&k2)[2] = corners.uv[2];
+    const int32_t(&k3)[2] = corners.uv[3];
+    auto set = [side](TextureGridEntry& entry, int32_t u, int32_t v) {
+        (entry.*side)[0] = u;
+        (entry.*side)[1] = v;
+    };
     // The left and right columns, then the top and bottom rows, which therefore decide the
     // four corners; u follows t and v follows s throughout.
     for (int r = 0; r <= rows; ++r) {
         TextureGridEntry& left = textureAt(r, 0);
-        left.*side = {mix(k0.u, k2.u, left.t), mix(k0.v, k2.v, left.s)};
+        set(left, mix(k0[0], k2[0], left.t), mix(k0[1], k2[1], left.s));
         TextureGridEntry& right = textureAt(r, columns);
-        right.*side = {mix(k1.u, k3.u, right.t), mix(k1.v, k3.v, right.s)};
+        set(right, mix(k1[0], k3[0], right.t), mix(k1[1], k3[1], right.s));
     }
     for (int c = 0; c <= columns; ++c) {
         TextureGridEntry& top = textureAt(0, c);
-        top.*side = {mix(k0.u, k1.u, top.t), mix(k0.v, k1.v, top.s)};
+        set(top, mix(k0[0], k1[0], top.t), mix(k0[1], k1[1], top.s));
         TextureGridEntry& bottom = textureAt(rows, c);
-        bottom.*side = {mix(k2.u, k3.u, bottom.t), mix(k2.v, k3.v, bottom.s)};
+        set(bottom, mix(k2[0], k3[0], bottom.t), mix(k2[1], k3[1], bottom.s));
     }
     // Inside, u runs between the top and bottom rows and v between the left and right columns.
     for (int r = 1; r < rows; ++r) {
         for (int c = 1; c < columns; ++c) {
             TextureGridEntry& entry = textureAt(r, c);
-            entry.*side = {mix((textureAt(0, c).*side).u, (textureAt(rows, c).*side).u, entry.t),
-                           mix((textureAt(r, 0).*side).v, (textureAt(r, columns).*side).v, entry.s)};
+            set(entry, mix((textureAt(0, c).*side)[0], (textureAt(rows, c).*side)[0], entry.t),
+                mix((textureAt(r, 0).*side)[1], (textureAt(r, columns).*side)[1], entry.s));
         }
     }
 }
 
 void TexturePatches3D::mapTexture(TexturePolygons3D& target, uint32_t patch) {
     chordParameters();
-    interpolateSide(&m_frontCorners[4 * static_cast<size_t>(patch)], &TextureGridEntry::front);
-    interpolateSide(&m_backCorners[4 * static_cast<size_t>(patch)], &TextureGridEntry::back);
+    interpolateSide(m_frontCorners[patch], &TextureGridEntry::front);
+    interpolateSide(m_backCorners[patch], &TextureGridEntry::back);
     const int rows = gridRows(), columns = gridColumns();
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
             // The quadrilateral's corner order: (r, c), (r + 1, c), (r + 1, c + 1), (r, c + 1).
             const TextureGridEntry* corners[4] = {&textureAt(r, c), &textureAt(r + 1, c), &textureAt(r + 1, c + 1),
                                                   &textureAt(r, c + 1)};
-            TextureCoordinate front[4], back[4];
+            int32_t front[4][2], back[4][2];
             for (int k = 0; k < 4; ++k) {
-                front[k] = corners[k]->front;
-                back[k] = corners[k]->back;
+                std::memcpy(front[k], corners[k]->front, sizeof front[k]);
+                std::memcpy(back[k], corners[k]->back, sizeof back[k]);
             }
             // A quadrilateral the target refuses a texture stays coloured.
             target.setPolygonTexture(static_cast<uint32_t>(gridAt(r, c).polygon), 4, m_frontImages[patch],

@@ -13,7 +13,8 @@
 #include <memory>
 
 #include "objects/ColorPatches3D.h"
-#include "objects/TexturePolygons3D.h"
+
+class TexturePolygons3D;
 
 class TexturePatches3D : public ColorPatches3D {
 public:
@@ -39,17 +40,26 @@ public:
     // bytes (Texture flags of TexturePolygons3D); a back flags byte of 0xFF takes the front
     // flags. The next split uses them. 0 for a patch not in use.
     virtual int setPatchTexture(uint32_t index, int32_t frontImage, int32_t backImage,
-                                const TextureCoordinate frontCorners[4], const TextureCoordinate backCorners[4],
-                                int frontFlags, int backFlags);
+                                const int32_t frontCorners[4][2], const int32_t backCorners[4][2], int frontFlags,
+                                int backFlags);
+    // What setPatchTexture stored (the back flags as stored, 0xFF already replaced), so
+    // that a caller can give a loaded patch its images and keep the rest. 0 for a patch
+    // not in use.
+    int getPatchTexture(uint32_t index, int32_t& frontImage, int32_t& backImage, int32_t frontCorners[4][2],
+                        int32_t backCorners[4][2], int& frontFlags, int& backFlags) const;
 
 private:
-    // Per grid vertex during a split: the coordinates of both sides, and the row parameter
-    // t and column parameter s, each running from 0 to 1 over the patch by chord length.
+    // Per grid vertex during a split: the (u, v) of both sides, and the row parameter t and
+    // column parameter s, each running from 0 to 1 over the patch by chord length.
     struct TextureGridEntry {
-        TextureCoordinate front;
-        TextureCoordinate back;
+        int32_t front[2];
+        int32_t back[2];
         float t;
         float s;
+    };
+    // A side's (u, v) at the four corners of one patch.
+    struct PatchCorners {
+        int32_t uv[4][2];
     };
 
     TextureGridEntry& textureAt(int row, int column) const {
@@ -58,13 +68,13 @@ private:
     // Fills t and s of the texture grid from the positions of the grid of surface points.
     void chordParameters();
     // The coordinates of one side over the grid from its four corner pairs.
-    void interpolateSide(const TextureCoordinate corners[4], TextureCoordinate TextureGridEntry::*side);
+    void interpolateSide(const PatchCorners& corners, int32_t (TextureGridEntry::*side)[2]);
     void mapTexture(TexturePolygons3D& target, uint32_t patch);
 
     std::unique_ptr<TextureGridEntry[]> m_textureGrid;
-    std::unique_ptr<TextureCoordinate[]> m_frontCorners;  // patch i's four at 4 i
-    std::unique_ptr<TextureCoordinate[]> m_backCorners;
-    std::unique_ptr<int32_t[]> m_frontImages;  // patch i's at i
+    std::unique_ptr<PatchCorners[]> m_frontCorners;  // patch i's at i
+    std::unique_ptr<PatchCorners[]> m_backCorners;
+    std::unique_ptr<int32_t[]> m_frontImages;
     std::unique_ptr<int32_t[]> m_backImages;
     std::unique_ptr<uint8_t[]> m_frontFlags;
     std::unique_ptr<uint8_t[]> m_backFlags;
