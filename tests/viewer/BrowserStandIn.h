@@ -27,15 +27,17 @@ public:
     std::string path(const std::string& name) const { return m_folder + "/" + name; }
     void writeFile(const std::string& name, const std::string& contents) const;
     // A JPEG of one colour (0xRRGGBB).
-    void writeJpeg(const std::string& name, int width, int height, uint32_t rgb) const;
+    bool writeJpeg(const std::string& name, int width, int height, uint32_t rgb) const;
 
-    // Creates the instance and gives it the plug-in window, as a page load does.
-    void open();
+    // Creates the instance and gives it the plug-in window (with the focus), as a page load does.
+    bool open();
     // Streams the embedded scene file (a name in the folder).
     void embed(const std::string& configName);
     // Serves the requests in the order they were made, and those they cause, until none
     // is left; a file missing from the folder fails its fetch. Returns how many were served.
     int deliverAll();
+    // Serves the first pending request for url only; false when there is none.
+    bool deliverFirst(const std::string& url);
     // Runs the desktop's messages and lets time pass.
     void pump() { desktop::pumpMessages(); }
     void wait(uint64_t ms) { desktop::runFor(ms); }
@@ -62,6 +64,7 @@ public:
     std::vector<std::string> failed;
     std::vector<std::string> opened;   // "<target>: <url>" of NPN_GetURL
     std::vector<Request> pending;
+    std::vector<UINT> browserMessages;  // what reached the page's own window procedure
 
 private:
     static NPError getUrlNotify(NPP instance, const char* url, const char* target, void* notifyData);
