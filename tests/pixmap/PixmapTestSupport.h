@@ -125,10 +125,10 @@ inline Bytes pcxEncode(const Bytes& decoded) {
 // after its marker byte.
 inline Bytes pcxFile(const PcxHeader& h, const Bytes& encoded, const Bytes& palette = {}, int marker = 12) {
     Bytes file = pcxHeader(h);
-    file.insert(file.end(), encoded.begin(), encoded.end());
+    for (uint8_t byte : encoded) file.push_back(byte);
     if (!palette.empty()) {
         file.push_back(static_cast<uint8_t>(marker));
-        file.insert(file.end(), palette.begin(), palette.end());
+        for (uint8_t byte : palette) file.push_back(byte);
     }
     return file;
 }
