@@ -13,6 +13,8 @@ public:
     // 0 for an id that is not valid.
     virtual int getWidth(int id) = 0;
     virtual int getHeight(int id) = 0;
+    // 1, 2 or 3; the camera textures only from 2-byte (5-6-5) pixmaps.
+    virtual int getBytesPerPixel(int id) = 0;
     // Lends pixel (x, y) of the pixmap onwards: rows asks for that many rows and comes back
     // as the number of whole rows reachable from there in one piece. Null on failure. Every
     // call ends the previous loan.

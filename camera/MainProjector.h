@@ -1,0 +1,98 @@
+// The viewer's camera: a Projector3D that knows the screen. It divides by depth onto the
+// screen, turns each sorted polygon into a clipped integer outline and hands textured
+// polygons to the scan converter, and it brackets a frame with openViewport/closeViewport.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "camera/Projector3D.h"
+#include "raster/Raster.h"
+
+// Polygon types, the first byte of a polygon's attribute record.
+enum PolygonType : uint8_t {
+    FlatColourPolygon = 1,     // one colour
+    CornerColourPolygon = 2,   // a colour per corner
+    BillboardPrimitive = 3,    // one vertex, an image drawn facing the viewer
+    LitTexture16 = 4,          // texture with lighting, 16-byte corner records
+    LitTexture24 = 5,          // texture with coloured lighting, 24-byte corner records
+    Texture16 = 6,             // texture only, 16-byte records (drawn as type 7 when those fail)
+    Texture24 = 7,             // texture only: the type the scan converter fills
+    OutlinePolygon = 8,
+    TexturedRectangle = 9,     // a pixmap stretched over four corners
+};
+
+// Where openViewport sends the frame.
+enum class ViewportMode { OnScreen, Offscreen };
+
+class MainProjector : public Projector3D {
+public:
+    // (centreX, centreY) is the view's centre on the screen in pixels; the view covers
+    // halfExtentX pixels to either side and halfExtentY above and below.
+    MainProjector(const Vector3D& right, const Vector3D& up, const Vector3D& forward, const Vector3D& origin,
+                  float distance, float halfWidth, float halfHeight, Transform3D* transform, int centreX,
+                  int centreY, int halfExtentX, int halfExtentY);
+    ~MainProjector() override;
+
+    int openViewport() override;
+    void closeViewport() override;
+    // Camera space to screen: (px + hw x / z, py - hh y / z, z).
+    void perspective(Vector3D& point) override;
+    void inversePerspective(Vector3D& point) override;
+    void drawPolygon(const int* vertexNumbers, const uint8_t* attributeRecord, int fullyInside) override;
+
+    virtual void setScreen(int centreX, int centreY, int halfExtentX, int halfExtentY);
+    // Pixels per world unit at the view distance; sets the view window, keeping d.
+    virtual void setScale(float scaleX, float scaleY);
+    // Called before polygons 0, mask + 1, 2 (mask + 1), ... of the camera's life (mask of
+    // the form 2^k - 1).
+    virtual void setProgressCallback(void (*callback)(), int mask);
+    // The closed integer outline of one polygon (outline()), clipped to the view when it
+    // is not known to be inside. attributes, when given, points at one record of
+    // attributeSize bytes per vertex and is turned to the clipped records; firstClipped,
+    // when given, gets the first clipped vertex (null when no clipping took place).
+    // Returns the number of outline vertices, 0 when there is nothing to draw.
+    virtual int screenPolygon(const int* vertexNumbers, int count, int fullyInside, uint8_t** attributes,
+                              int attributeSize, Vector3D** firstClipped);
+
+    void setViewportMode(ViewportMode mode) { m_offscreen = mode == ViewportMode::Offscreen; }
+    void setClearOnOpen(bool clear) { m_clearOnOpen = clear; }
+    // Shows the off-screen surface at (left, top) of the screen when the viewport closes;
+    // without one the frame redraw copies the surface itself.
+    void setPresenter(void (*present)(int left, int top)) { m_present = present; }
+
+    // The last outline: count + 1 points, the last a copy of the first.
+    const ScreenPoint* outline() const { return m_outline.get(); }
+    // Per-vertex values of the last outline (palette values of a corner-coloured polygon
+    // on an 8-bit target).
+    const int* vertexValues() const { return m_vertexValues.get(); }
+    void projectionCentre(int& x, int& y) const { x = m_centreX; y = m_centreY; }
+
+private:
+    bool growOutline(int count);
+    void drawCornerColours(const int* vertexNumbers, int count, const uint8_t* record, int fullyInside);
+    // The owner's corner records, the clipped outline and the locked pixmap of a textured
+    // polygon; false when any of them cannot be had. With fill, the pixmap is drawn.
+    bool drawTexture(const int* vertexNumbers, int count, const uint8_t* record, int fullyInside, int mode,
+                     int recordBytes, bool fill);
+    void drawTexturedRectangle(const int* vertexNumbers, int count, const uint8_t* record, int fullyInside);
+
+    int m_homeX, m_homeY;
+    int m_centreX, m_centreY;
+    int m_halfExtentX, m_halfExtentY;
+    int m_offscreen = 1;
+    int m_clearOnOpen = 1;
+
+    std::unique_ptr<ScreenPoint[]> m_outline;  // m_outlineCapacity + 1 points
+    std::unique_ptr<int[]> m_vertexValues;      // m_outlineCapacity + 1 values
+    std::unique_ptr<TextureVertex[]> m_textureVertices;  // the records handed to the scan converter
+    int m_outlineCapacity = 0;
+
+    void (*m_progress)() = nullptr;
+    uint32_t m_progressMask = 0;
+    uint32_t m_polygonCounter = 0;  // counts every polygon of the camera's life; wraps harmlessly
+
+    void (*m_present)(int left, int top) = nullptr;
+    std::unique_ptr<uint8_t[]> m_cornerRecords;  // corner records of textured rectangles
+    int m_cornerCapacity = 0;
+};

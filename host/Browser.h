@@ -1,0 +1,56 @@
+// The browser side of the plug-in interface: the function table the plug-in calls, the
+// queue of its file requests, and the delivery of files as streams. Deliveries happen
+// only when the driver asks (from its message loop), one request at a time, in request
+// order: NPP_NewStream, NPP_StreamAsFile, NPP_DestroyStream, then NPP_URLNotify.
+#pragma once
+
+#include "host/Fetcher.h"
+#include "host/Url.h"
+#include "plugin/NPAPI.h"
+
+#include <deque>
+#include <string>
+
+class Browser {
+public:
+    Browser(Fetcher& fetcher, const Url& page);
+    ~Browser();
+    Browser(const Browser&) = delete;
+    Browser& operator=(const Browser&) = delete;
+
+    NPNetscapeFuncs* functions() { return &m_functions; }
+    void attach(NPPluginFuncs* plugin, NPP instance);
+
+    // Fetches the embedding tag's source and delivers it without notification. False
+    // (with a line on standard error) when it cannot be fetched.
+    bool deliverSource(const std::string& reference, const std::string& type);
+    // Delivers every pending request, and those they lead to, pumping the desktop's
+    // messages after each. False when the plug-in asked for more files than a page may.
+    bool deliverPending();
+
+    // The callbacks of the function table; they reach the one active browser.
+    static NPError getUrl(NPP instance, const char* url, const char* target);
+    static NPError getUrlNotify(NPP instance, const char* url, const char* target, void* notifyData);
+
+private:
+    struct Request {
+        std::string reference;   // as the plug-in wrote it
+        void* notifyData;
+        bool notify;             // NPP_URLNotify follows
+        bool opened;             // a page opened in a window: only the notification is left
+        NPReason openReason;
+    };
+
+    void deliver(const Request& request);
+    bool stream(const std::string& url, const std::string& path, const std::string& type, void* notifyData);
+    NPError open(const char* reference, const char* target);
+    bool resolve(const std::string& reference, Url& url) const { return resolveUrl(m_page.text, reference, url); }
+
+    Fetcher& m_fetcher;
+    Url m_page;
+    NPNetscapeFuncs m_functions = {};
+    NPPluginFuncs* m_plugin = nullptr;
+    NPP m_instance = nullptr;
+    std::deque<Request> m_pending;
+    int m_delivered = 0;
+};

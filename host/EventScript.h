@@ -1,0 +1,27 @@
+// The events file of `kelmira render`: one command a line, '#' starts a comment.
+//   wait MS | move X Y | press BUTTON | release BUTTON | key NAME [ctrl] | dblclick X Y | shot FILE.png
+// BUTTON is left, right or middle; NAME is ESCAPE, F1 to F12, LEFT, RIGHT, UP, DOWN,
+// RETURN, SPACE, a letter or a digit. Coordinates are client pixels of the plug-in area.
+#pragma once
+
+#include "platform/Desktop.h"
+
+#include <string>
+#include <vector>
+
+struct Event {
+    enum class Kind { Wait, Move, Press, Release, Key, DoubleClick, Shot } kind;
+    int line = 0;
+    int x = 0, y = 0;       // Move, DoubleClick
+    long waitMs = 0;        // Wait
+    desktop::Button button = desktop::Button::Left;
+    int virtualKey = 0;     // Key
+    bool control = false;   // Key: held with Ctrl
+    std::string file;       // Shot
+};
+
+// Parses a whole script; on the first bad line, false with a message naming the line.
+bool parseEvents(const std::string& text, std::vector<Event>& events, std::string& error);
+
+// The virtual-key code of a key name; 0 for a name that is none.
+int virtualKeyNamed(const std::string& name);

@@ -1,0 +1,105 @@
+// The stroke model loader: "stroke", "name" and "relative" items into a Strokes3D.
+#include <cstdio>
+#include <new>
+
+#include "models/LoaderOutput.h"
+#include "models/ModelLoading.h"
+#include "models/ModelReader.h"
+#include "objects/Geometry.h"
+#include "objects/Strokes3D.h"
+
+namespace {
+
+enum class Item { Read, EndOfReading };
+
+Item readStroke(ModelReader& reader, Strokes3D& strokes, const char* fileName, int& lastStroke,
+                VertexRange& range) {
+    float values[9];
+    for (float& value : values) {
+        if (!reader.readFloat(value)) {
+            std::printf("  \aStroke [%s] Read Error\a                ", fileName);
+            return Item::EndOfReading;
+        }
+    }
+    const Vector3D start{values[0], values[1], values[2]};
+    const Vector3D end{values[3], values[4], values[5]};
+    const Vector3D normal{values[6], values[7], values[8]};
+    int stroke = strokes.addStroke(start, end, normal, 0);
+    if (stroke == 0) {
+        std::printf("  \a[%s] Table Full\a                ", fileName);
+        return Item::EndOfReading;
+    }
+    lastStroke = stroke;
+    range.widen(start);
+    range.widen(end);
+    return Item::Read;
+}
+
+}  // namespace
+
+int loadStrokeModel(const char* fileName, int strokeCapacity, int vertexCapacity, int normalCapacity,
+                    ModelTables& modelTables, PixmapTable* pixmapTable, int drawOption, int faceViewer) {
+    loadError = 0;
+    if (!createModelTables(vertexCapacity, normalCapacity, 1, modelTables, fileName)) return 0;
+    if (!pixmapTable) {
+        std::printf("Well, pixmap table is requested.\r\n");
+        return 0;
+    }
+    auto* strokes = new (std::nothrow) Strokes3D(strokeCapacity, modelTables.vertices, modelTables.normals,
+                                                 pixmapTable, drawOption, faceViewer, nullptr);
+    if (!strokes || !strokes->isValid()) {
+        delete strokes;
+        std::printf("Cannot create Strokes3D (memory?) [%s]\n\r", fileName);
+        loadError = 1;
+        return 0;
+    }
+    modelTables.object = strokes;
+
+    if (verboseLoading) std::printf("Loading File %s....         0", fileName);
+    std::FILE* file = std::fopen(fileName, "r");
+    if (!file) {
+        std::printf("[%s] OPEN ERROR\n\r", fileName);
+        loadError = 2;
+        return 0;
+    }
+
+    ModelReader reader(file);
+    VertexRange range;
+    int lastStroke = 0;
+    unsigned count = 0;
+    char word[WordBufferSize];
+    bool reading = true;
+    while (reading && reader.readWord(word)) {
+        if (ModelReader::isComment(word)) {
+            reader.skipLine();
+            continue;
+        }
+        if (ModelReader::isKeyword(word, "stroke")) {
+            reading = readStroke(reader, *strokes, fileName, lastStroke, range) == Item::Read;
+            if (reading) ++count;
+        } else if (ModelReader::isKeyword(word, "name")) {
+            char name[WordBufferSize];
+            reading = reader.readWord(name);
+            if (reading && !strokes->setStrokeName(lastStroke, name))
+                std::printf("[%s]: Name %s engage error.\r\n", fileName, name);
+        } else if (ModelReader::isKeyword(word, "relative")) {
+            char first[WordBufferSize], second[WordBufferSize];
+            reading = reader.readWord(first) && reader.readWord(second);
+            if (reading && !strokes->linkByName(first, second))
+                std::printf(" [%s] Relative %s & %s register error.\r\n", fileName, first, second);
+        } else {
+            std::printf("[%s]: What is \"%s\"? ", fileName, word);
+        }
+        if (count % 8 == 0 || !reading) printProgress(count);
+    }
+
+    if (verboseLoading) {
+        std::printf("\n\r");
+        std::printf("Total %d strokes, %d vertices, %d normals\r\n", static_cast<int>(count),
+                    static_cast<int>(modelTables.vertices->count()),
+                    static_cast<int>(modelTables.normals->count()));
+        range.print();
+    }
+    std::fclose(file);
+    return 1;
+}

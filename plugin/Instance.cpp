@@ -1,0 +1,203 @@
+// The instance functions: creating and destroying the instance, taking over its window,
+// receiving files as streams, notifications and printing.
+#include "plugin/Instance.h"
+
+#include "plugin/Plugin.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+NPP current = nullptr;
+int requestedWidth = 0;
+int requestedHeight = 0;
+char configurationPath[FilePathCapacity] = "";
+char lastReceivedPath[FilePathCapacity] = "";
+
+PluginInstance* recordOf(NPP instance) { return static_cast<PluginInstance*>(instance->pdata); }
+
+// Decimal text to int the way atoi reads it (leading blanks, sign, digits; anything else
+// ends the number, no digits give 0), but saturating instead of overflowing.
+int textToInt(const char* text) {
+    if (!text) return 0;
+    errno = 0;
+    const long value = std::strtol(text, nullptr, 10);
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+// Copies a path into a module buffer. A path that does not fit is refused whole: the
+// buffer is emptied and the user is told, so no truncated path is ever opened.
+bool storePath(char (&buffer)[FilePathCapacity], const char* path, HWND owner) {
+    const size_t length = std::strlen(path);
+    if (length < sizeof buffer) {
+        std::memcpy(buffer, path, length + 1);
+        return true;
+    }
+    buffer[0] = '\0';
+    char message[WsprintfBufferBytes];
+    wsprintfA(message, "Cannot take the file %.120s...: its path has %lu characters, more than %d.\n", path,
+              static_cast<unsigned long>(length), FilePathCapacity - 1);
+    MessageBoxA(owner, message, "ERROR", MB_OK);
+    return false;
+}
+
+// The extension of a path's last component, dot included; empty when it has none.
+const char* extensionOf(const char* path) {
+    const char* name = path;
+    for (const char* c = path; *c; ++c)
+        if (*c == '/' || *c == '\\' || *c == ':') name = c + 1;
+    const char* dot = std::strrchr(name, '.');
+    return dot ? dot : name + std::strlen(name);
+}
+
+void repaint(HWND window) {
+    InvalidateRect(window, nullptr, FALSE);
+    UpdateWindow(window);
+}
+
+// Takes the window over for the viewer: double clicks for its class, the viewer's
+// procedure in front of the browser's, and the record reachable from the window.
+void subclass(PluginInstance* record, HWND window) {
+    SetClassLongA(window, GCL_STYLE, static_cast<LONG>(GetClassLongA(window, GCL_STYLE) | CS_DBLCLKS));
+    record->previousProcedure = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(window, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(viewerHooks().windowProcedure)));
+    record->hwnd = window;
+    SetPropA(window, InstancePropertyName, record);
+    repaint(window);
+}
+
+// Gives the window back to the browser. The property goes too: the record it names may
+// be freed while the window lives on.
+void release(PluginInstance* record) {
+    SetWindowLongPtrA(record->hwnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(record->previousProcedure));
+    RemovePropA(record->hwnd, InstancePropertyName);
+    record->hwnd = nullptr;
+    record->previousProcedure = nullptr;
+}
+
+void startViewer(NPP instance, PluginInstance* record) {
+    if (!viewerHooks().start(configurationPath, record->hwnd, instance)) {
+        char message[WsprintfBufferBytes];
+        wsprintfA(message, "Error, cannot start Kelmira 95.\n");
+        MessageBoxA(record->hwnd, message, "ERROR", MB_OK);
+        DestroyWindow(record->hwnd);
+        return;
+    }
+    viewerHooks().markFirstFrameDue();
+    SetTimer(record->hwnd, 1, 500, nullptr);
+    SetTimer(record->hwnd, 2, 50, nullptr);
+    repaint(record->hwnd);
+}
+
+}  // namespace
+
+NPP currentInstance() { return current; }
+int requestedScreenWidth() { return requestedWidth; }
+int requestedScreenHeight() { return requestedHeight; }
+const char* configurationFilePath() { return configurationPath; }
+const char* lastReceivedFilePath() { return lastReceivedPath; }
+
+NPError NPP_Initialize() { return NPERR_NO_ERROR; }
+
+void NPP_Shutdown() {}
+
+jref NPP_GetJavaClass() { return nullptr; }
+
+NPError NPP_New(NPMIMEType, NPP instance, uint16 mode, int16 argc, char*[], char* argv[], NPSavedData*) {
+    current = instance;
+    if (!instance) return NPERR_INVALID_INSTANCE_ERROR;
+    auto* record = static_cast<PluginInstance*>(NPN_MemAlloc(sizeof(PluginInstance)));
+    if (!record) return NPERR_OUT_OF_MEMORY_ERROR;
+    *record = {nullptr, mode, nullptr, nullptr};
+    instance->pdata = record;
+    // Old pages write the tag as source, width, height: the second and third values.
+    // A tag with fewer attributes asks for no size.
+    requestedWidth = argv && argc > 1 ? textToInt(argv[1]) : 0;
+    requestedHeight = argv && argc > 2 ? textToInt(argv[2]) : 0;
+    return NPERR_NO_ERROR;
+}
+
+NPError NPP_Destroy(NPP instance, NPSavedData** save) {
+    if (!instance) return NPERR_INVALID_INSTANCE_ERROR;
+    if (save) *save = nullptr;  // nothing is kept for a later instance
+    PluginInstance* record = recordOf(instance);
+    if (!record) return NPERR_NO_ERROR;
+    if (record->hwnd) {
+        KillTimer(record->hwnd, 1);
+        KillTimer(record->hwnd, 2);
+    }
+    if (record->window && record->hwnd) release(record);
+    viewerHooks().shutdown();
+    NPN_MemFree(record);
+    instance->pdata = nullptr;
+    if (current == instance) current = nullptr;
+    return NPERR_NO_ERROR;
+}
+
+NPError NPP_SetWindow(NPP instance, NPWindow* window) {
+    if (!instance) return NPERR_INVALID_INSTANCE_ERROR;
+    PluginInstance* record = recordOf(instance);
+    if (!record) return NPERR_INVALID_INSTANCE_ERROR;
+    HWND handle = window ? static_cast<HWND>(window->window) : nullptr;
+    if (record->window) {
+        if (handle && handle == record->hwnd) {  // the same window again: only repaint it
+            repaint(handle);
+            record->window = window;
+            return NPERR_NO_ERROR;
+        }
+        if (record->hwnd) release(record);
+        if (!handle) {
+            record->window = window;
+            return NPERR_NO_ERROR;
+        }
+    } else if (!handle) {
+        record->window = window;
+        return NPERR_NO_ERROR;
+    }
+    if (!IsWindow(handle)) return NPERR_INVALID_PARAM;  // nothing to take over
+    subclass(record, handle);
+    record->window = window;
+    return NPERR_NO_ERROR;
+}
+
+NPError NPP_NewStream(NPP instance, NPMIMEType, NPStream*, NPBool, uint16* stype) {
+    if (!instance) return NPERR_INVALID_INSTANCE_ERROR;
+    if (stype) *stype = NP_ASFILEONLY;
+    return NPERR_NO_ERROR;
+}
+
+int32 NPP_WriteReady(NPP, NPStream*) { return WriteReadySize; }
+
+int32 NPP_Write(NPP, NPStream*, int32, int32 len, void*) { return len; }
+
+NPError NPP_DestroyStream(NPP instance, NPStream*, NPReason) {
+    return instance ? NPERR_NO_ERROR : NPERR_INVALID_INSTANCE_ERROR;
+}
+
+void NPP_StreamAsFile(NPP instance, NPStream*, const char* fname) {
+    if (!instance || !recordOf(instance) || !fname) return;
+    PluginInstance* record = recordOf(instance);
+    const char* extension = extensionOf(fname);
+    // Only these two spellings name a scene configuration; .Cfg and the like are
+    // ordinary files.
+    if (std::strcmp(extension, ".CFG") == 0 || std::strcmp(extension, ".cfg") == 0) {
+        if (storePath(configurationPath, fname, record->hwnd)) startViewer(instance, record);
+        return;
+    }
+    storePath(lastReceivedPath, fname, record->hwnd);
+}
+
+void NPP_URLNotify(NPP, const char*, NPReason reason, void* notifyData) {
+    // A failed fetch delivered no file: the path of the previous one must not pass for it.
+    if (reason != NPRES_DONE) lastReceivedPath[0] = '\0';
+    viewerHooks().objectArrived(notifyData);
+}
+
+void NPP_Print(NPP instance, NPPrint* printInfo) {
+    if (instance && printInfo && printInfo->mode == NP_FULL) printInfo->print.fullPrint.pluginPrinted = false;
+}

@@ -1,0 +1,45 @@
+// The hooks the plug-in functions call the viewer through, and the stand-ins used while
+// no viewer is registered.
+#include "plugin/ViewerHooks.h"
+
+#include "plugin/Plugin.h"
+
+#include <cstdio>
+
+namespace {
+
+int startNothing(const char*, HWND, NPP) {
+    std::fprintf(stderr, "NPKelmira: this module has no viewer; the scene cannot be shown.\n");
+    return 0;
+}
+
+void shutdownNothing() {}
+void ignoreArrival(void*) {}
+void noFrame() {}
+
+// Hands every message to the browser's own procedure of the window.
+LRESULT CALLBACK browserProcedureOnly(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* record = static_cast<PluginInstance*>(GetPropA(window, InstancePropertyName));
+    if (!record) return DefWindowProcA(window, message, wParam, lParam);
+    return CallWindowProcA(record->previousProcedure, window, message, wParam, lParam);
+}
+
+// Constant-initialised, so a viewer registering from its own static initialiser cannot
+// run before this is set and then be overwritten.
+constexpr ViewerHooks NoViewer = {startNothing, shutdownNothing, ignoreArrival, noFrame, browserProcedureOnly};
+ViewerHooks registered = NoViewer;
+
+}  // namespace
+
+ViewerHooks noViewerHooks() { return NoViewer; }
+
+void registerViewerHooks(const ViewerHooks& hooks) {
+    // A hook left empty keeps its stand-in, so the plug-in functions never call null.
+    const ViewerHooks& fallback = NoViewer;
+    registered = {hooks.start ? hooks.start : fallback.start, hooks.shutdown ? hooks.shutdown : fallback.shutdown,
+                  hooks.objectArrived ? hooks.objectArrived : fallback.objectArrived,
+                  hooks.markFirstFrameDue ? hooks.markFirstFrameDue : fallback.markFirstFrameDue,
+                  hooks.windowProcedure ? hooks.windowProcedure : fallback.windowProcedure};
+}
+
+const ViewerHooks& viewerHooks() { return registered; }

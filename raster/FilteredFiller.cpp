@@ -1,0 +1,195 @@
+// The bilinear span filler shown while the view is at rest: 8.8 fixed-point texture
+// coordinates, four texels blended per pixel, channel by channel.
+#include "raster/SpanRows.h"
+
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+static_assert((-1 >> 1) == -1, "the channel blends rely on arithmetic right shifts");
+
+namespace {
+
+using spanrows::forEachRow;
+using spanrows::withPixelOutput;
+
+// One channel of four texels: along u on both rows, then along v. The shifts round
+// toward minus infinity when the difference is negative.
+int blendChannel(int c00, int c01, int c10, int c11, int fu, int fv) {
+    const int top = c00 + ((c01 - c00) * fu >> 8);
+    const int bottom = c10 + ((c11 - c10) * fu >> 8);
+    return top + ((bottom - top) * fv >> 8);
+}
+
+// The blended pixel at (U, V), both 8.8. The texel at (U >> 8, V >> 8) is clamped into
+// the pixmap, and its right and lower neighbours stop at the last column and row, so a
+// span running along an edge of the pixmap never reads past it.
+uint32_t blendAt(const TexelMap& map, int U, int V) {
+    const int a = std::clamp(U >> 8, 0, map.width - 1);
+    const int b = std::clamp(V >> 8, 0, map.height - 1);
+    const int c = std::min(a + 1, map.width - 1);
+    const int d = std::min(b + 1, map.height - 1);
+    const uint16_t* top = map.texels + static_cast<ptrdiff_t>(b) * map.width;
+    const uint16_t* bottom = map.texels + static_cast<ptrdiff_t>(d) * map.width;
+    const uint32_t p00 = top[a], p01 = top[c], p10 = bottom[a], p11 = bottom[c];
+    const int fu = U & 0xFF;
+    const int fv = V & 0xFF;
+    return pack565(blendChannel(red565(p00), red565(p01), red565(p10), red565(p11), fu, fv),
+                   blendChannel(green565(p00), green565(p01), green565(p10), green565(p11), fu, fv),
+                   blendChannel(blue565(p00), blue565(p01), blue565(p10), blue565(p11), fu, fv));
+}
+
+#if defined(__SSE2__)
+
+// Four pixels at a time for a span whose every (U, V) lies inside the pixmap, so no
+// coordinate wraps and only the neighbour clamps remain. Each pixel's two texel pairs,
+// (A, B)-(C, B) and (A, D)-(C, D), are adjacent in memory and come in as one 32-bit load
+// each; in the last column the pair is taken one texel to the left with fu = 256, which
+// weighs the left texel by 0 and gives the clamped result exactly.
+//
+// In 16-bit lanes each blend is the weighted sum c0 (256 - f) + c1 f <= 255 * 256, which
+// madd forms without overflow; shifted right by 8 it equals c0 + ((c1 - c0) f >> 8), the
+// multiple c0 * 256 being exact. The channels are taken without the extractors' low
+// ones: a constant k under all four texels comes out of both blends as k exactly, so it
+// is added once at the end.
+class BlendGroups {
+public:
+    BlendGroups(const TexelMap& map, int U, int V, int du, int dv)
+        : m_texels(map.texels), m_width(map.width), m_lastPair(map.width - 2), m_lastRow(map.height - 1),
+          m_du(du), m_dv(dv),
+          m_u88(_mm_add_epi32(_mm_set1_epi32(U), _mm_set_epi32(3 * du, 2 * du, du, 0))),
+          m_v88(_mm_add_epi32(_mm_set1_epi32(V), _mm_set_epi32(3 * dv, 2 * dv, dv, 0))),
+          m_groupStepU88(_mm_set1_epi32(4 * du)), m_groupStepV88(_mm_set1_epi32(4 * dv)),
+          m_lastColumnU88(_mm_set1_epi32((map.width - 1) * 256 - 1)) {}
+
+    // The next four pixels, packed, in the low 16 bits of each 32-bit lane; U and V, the
+    // first pixel's coordinates, move past them.
+    __m128i next(int& U, int& V) {
+        __m128i top, bottom;
+        loadPairs(U, V, top, bottom);
+
+        const __m128i low8 = _mm_set1_epi32(0xFF);
+        const __m128i full = _mm_set1_epi32(256);
+        const __m128i inLastColumn = _mm_cmpgt_epi32(m_u88, m_lastColumnU88);
+        const __m128i fu = _mm_or_si128(_mm_andnot_si128(inLastColumn, _mm_and_si128(m_u88, low8)),
+                                        _mm_and_si128(inLastColumn, full));
+        const __m128i fv = _mm_and_si128(m_v88, low8);
+        const __m128i weightsU = _mm_or_si128(_mm_sub_epi32(full, fu), _mm_slli_epi32(fu, 16));
+        const __m128i weightsV = _mm_or_si128(_mm_sub_epi32(full, fv), _mm_slli_epi32(fv, 16));
+        m_u88 = _mm_add_epi32(m_u88, m_groupStepU88);
+        m_v88 = _mm_add_epi32(m_v88, m_groupStepV88);
+
+        // red565 = ((p >> 8) & 0xF8) | 7, green565 = ((p >> 3) & 0xFC) | 3, blue565 = ((p << 3) & 0xF8) | 7.
+        const __m128i redBits = _mm_set1_epi16(0xF8), greenBits = _mm_set1_epi16(0xFC);
+        const __m128i red = blend(_mm_and_si128(_mm_srli_epi16(top, 8), redBits),
+                                  _mm_and_si128(_mm_srli_epi16(bottom, 8), redBits), weightsU, weightsV);
+        const __m128i green = blend(_mm_and_si128(_mm_srli_epi16(top, 3), greenBits),
+                                    _mm_and_si128(_mm_srli_epi16(bottom, 3), greenBits), weightsU, weightsV);
+        const __m128i blue = blend(_mm_and_si128(_mm_slli_epi16(top, 3), redBits),
+                                   _mm_and_si128(_mm_slli_epi16(bottom, 3), redBits), weightsU, weightsV);
+        // pack565 of (red + 7, green + 3, blue + 7).
+        const __m128i seven = _mm_set1_epi32(7);
+        const __m128i r = _mm_slli_epi32(_mm_and_si128(_mm_add_epi32(red, seven), _mm_set1_epi32(0xF8)), 8);
+        const __m128i g = _mm_slli_epi32(_mm_and_si128(_mm_add_epi32(green, _mm_set1_epi32(3)), _mm_set1_epi32(0xFC)), 3);
+        const __m128i b = _mm_srli_epi32(_mm_add_epi32(blue, seven), 3);
+        return _mm_or_si128(_mm_or_si128(r, g), b);
+    }
+
+private:
+    void loadPairs(int& U, int& V, __m128i& top, __m128i& bottom) {
+        int32_t topPair[4], bottomPair[4];
+        for (int j = 0; j < 4; ++j) {
+            const int a = std::min(U >> 8, m_lastPair);  // the pair's left texel
+            const int b = V >> 8;
+            const uint16_t* pair = m_texels + b * m_width + a;
+            std::memcpy(&topPair[j], pair, 4);
+            std::memcpy(&bottomPair[j], b < m_lastRow ? pair + m_width : pair, 4);
+            U += m_du;
+            V += m_dv;
+        }
+        top = gather(topPair);
+        bottom = gather(bottomPair);
+    }
+    static __m128i gather(const int32_t (&lanes)[4]) {
+        return _mm_unpacklo_epi64(_mm_unpacklo_epi32(_mm_cvtsi32_si128(lanes[0]), _mm_cvtsi32_si128(lanes[1])),
+                                  _mm_unpacklo_epi32(_mm_cvtsi32_si128(lanes[2]), _mm_cvtsi32_si128(lanes[3])));
+    }
+    // One channel, two texels per lane: along u on both rows, then along v.
+    static __m128i blend(__m128i top, __m128i bottom, __m128i weightsU, __m128i weightsV) {
+        const __m128i alongTop = _mm_srli_epi32(_mm_madd_epi16(top, weightsU), 8);
+        const __m128i alongBottom = _mm_slli_epi32(_mm_madd_epi16(bottom, weightsU), 8);
+        const __m128i rows = _mm_or_si128(alongTop, _mm_and_si128(alongBottom, _mm_set1_epi32(0xFFFF0000u)));
+        return _mm_srli_epi32(_mm_madd_epi16(rows, weightsV), 8);
+    }
+
+    const uint16_t* m_texels;
+    ptrdiff_t m_width;
+    int m_lastPair, m_lastRow;
+    int m_du, m_dv;
+    __m128i m_u88, m_v88;  // 8.8: the four pixels' coordinates
+    __m128i m_groupStepU88, m_groupStepV88;
+    __m128i m_lastColumnU88;  // 8.8: the largest U left of the last column
+};
+
+// Writes four packed pixels from column x. Opaque 5-6-5 pixels go out in one store;
+// otherwise each pixel takes the output's own path.
+template <typename Output>
+void writeGroup(uint8_t* row, int x, __m128i packed) {
+    if constexpr (Output::Plain) {
+        const __m128i signExtended = _mm_srai_epi32(_mm_slli_epi32(packed, 16), 16);  // so that packs keeps them
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(row + 2 * static_cast<ptrdiff_t>(x)),
+                         _mm_packs_epi32(signExtended, signExtended));
+    } else {
+        alignas(16) uint32_t pixels[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(pixels), packed);
+        for (int j = 0; j < 4; ++j) Output::write(row, x + j, pixels[j]);
+    }
+}
+
+#endif
+
+template <typename Output>
+void filteredSpan(uint8_t* row, const TexelMap& map, int xl, int xr, int lu, int ru, int lv, int rv) {
+    const int dx = xr - xl;
+    const int du = dx >= 1 ? (ru - lu) * 256 / dx : 0;  // 8.8 per pixel, truncated toward zero
+    const int dv = dx >= 1 ? (rv - lv) * 256 / dx : 0;
+    int U = lu * 256;  // 8.8: column * 256; a whole texel, so the first pixel is never blended
+    int V = lv * 256;  // 8.8: row * 256
+    const int uLimit = map.width * 256;
+    const int vLimit = map.height * 256;
+    int x = xl;
+#if defined(__SSE2__)
+    const auto inside = [](int64_t first, int64_t last, int64_t limit) {
+        return first >= 0 && first < limit && last >= 0 && last < limit;
+    };
+    if (map.width >= 2 && inside(U, U + static_cast<int64_t>(dx) * du, uLimit) &&
+        inside(V, V + static_cast<int64_t>(dx) * dv, vLimit)) {
+        BlendGroups groups(map, U, V, du, dv);
+        for (; xr - x >= 3; x += 4) writeGroup<Output>(row, x, groups.next(U, V));
+    }
+#endif
+    // After k pixels: U == lu * 256 + k du, less width * 256 each time it reached that; likewise V.
+    for (; x <= xr; ++x) {
+        Output::write(row, x, blendAt(map, U, V));
+        U += du;
+        if (U >= uLimit) U -= uLimit;
+        V += dv;
+        if (V >= vLimit) V -= vLimit;
+    }
+}
+
+}  // namespace
+
+void fillFiltered(uint8_t* row, const TexelMap& map, int pitchBytes, int rows, EdgeStepper& leftX,
+                  EdgeStepper& rightX, EdgeStepper& leftU, EdgeStepper& rightU, EdgeStepper& leftV,
+                  EdgeStepper& rightV, Transparency transparency) {
+    withPixelOutput(transparency, [&](auto output) {
+        using Output = decltype(output);
+        forEachRow(row, pitchBytes, rows, leftX, rightX, leftU, rightU, leftV, rightV,
+                   [&](uint8_t* span, int xl, int xr, int lu, int ru, int lv, int rv) {
+                       filteredSpan<Output>(span, map, xl, xr, lu, ru, lv, rv);
+                   });
+    });
+}

@@ -1,0 +1,125 @@
+#include "objects/VertexNormal3Dtable.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "camera/Transform3D.h"
+#include "objects/vertex3Dtable.h"
+
+namespace {
+
+uint8_t flagOf(const Item3Dtable& table, uint32_t index) { return table.flags()[index - 1]; }
+
+struct Model {
+    vertex3Dtable positions;
+    vertex3Dtable normals;
+    VertexNormal3Dtable pairs;
+    Model(uint32_t positionCapacity, uint32_t normalCapacity, uint32_t pairCapacity)
+        : positions(positionCapacity), normals(normalCapacity), pairs(pairCapacity, &positions, &normals) {}
+};
+
+TEST(VertexNormal3Dtable, EqualCornersAreStoredOnceAndReleasedTogether) {
+    Model model(4, 4, 4);
+    uint32_t first = model.pairs.addPair({1, 0, 0}, {0, 0, 1}, 0);
+    EXPECT_EQ(model.pairs.addPair({1, 0, 0}, {0, 0, 1}, 0), first);
+    // Same position, other normal: a new pair sharing the position.
+    uint32_t other = model.pairs.addPair({1, 0, 0}, {0, 1, 0}, 0);
+    EXPECT_NE(other, first);
+    EXPECT_EQ(model.positions.count(), 1u);
+    EXPECT_EQ(flagOf(model.positions, 1), 3);
+    EXPECT_EQ(model.normals.count(), 2u);
+
+    Vector3D position, normal;
+    ASSERT_EQ(model.pairs.getPair(other, position, normal), 1);
+    EXPECT_EQ(position, (Vector3D{1, 0, 0}));
+    EXPECT_EQ(normal, (Vector3D{0, 1, 0}));
+
+    EXPECT_EQ(model.pairs.releasePair(first), 1);
+    EXPECT_EQ(model.pairs.releasePair(first), 2);
+    EXPECT_EQ(model.pairs.releasePair(other), 2);
+    EXPECT_EQ(model.pairs.releasePair(other), 0);
+    EXPECT_EQ(model.positions.count(), 0u);
+    EXPECT_EQ(model.normals.count(), 0u);
+    EXPECT_EQ(model.pairs.getPair(other, position, normal), 0);
+}
+
+TEST(VertexNormal3Dtable, AFullTableGivesBackWhatTheAddTook) {
+    struct FullCase { const char* full; uint32_t positions, normals, pairs; };
+    const FullCase cases[] = {{"positions", 1, 2, 2}, {"normals", 2, 1, 2}, {"pairs", 2, 2, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.full);
+        Model model(c.positions, c.normals, c.pairs);
+        ASSERT_NE(model.pairs.addPair({1, 1, 1}, {0, 0, 1}, 0), 0u);
+        EXPECT_EQ(model.pairs.addPair({2, 2, 2}, {0, 1, 0}, 0), 0u);
+        EXPECT_EQ(model.positions.count(), 1u);
+        EXPECT_EQ(model.normals.count(), 1u);
+        EXPECT_EQ(flagOf(model.positions, 1), 1);
+        EXPECT_EQ(flagOf(model.normals, 1), 1);
+        EXPECT_EQ(model.pairs.count(), 1u);
+    }
+}
+
+TEST(VertexNormal3Dtable, VertexIndicesConvertUpToTheFirstInvalidEntry) {
+    Model model(10, 10, 8);
+    // Positions 1 to 8 are distinct, normal 1 is shared by all; pair k uses position k.
+    for (int k = 1; k <= 8; ++k) model.pairs.addPair({float(k), 0, 0}, {0, 0, 1}, 0);
+    // Rewire pairs 5 and 2 to positions 8 and 1 (pair 8 and pair 1 keep theirs).
+    VertexNormalPair five{8, 1}, two{1, 1};
+    model.pairs.set(5, &five);
+    model.pairs.set(2, &two);
+
+    std::vector<int32_t> list{5, 2, 0, 7};
+    EXPECT_EQ(model.pairs.vertexIndices(list.data(), 4, 10), 2);
+    EXPECT_EQ(list, (std::vector<int32_t>{18, 11, 0, 7}));
+
+    struct StopCase { std::vector<int32_t> list; int n; int converted; std::vector<int32_t> after; };
+    model.pairs.releasePair(6);
+    const StopCase cases[] = {
+        {{3, 9, 4}, 3, 1, {3, 9, 4}},    // 9 is above the capacity
+        {{3, -1, 4}, 3, 1, {3, -1, 4}},  // so is a negative index
+        {{3, 6, 4}, 3, 1, {3, 6, 4}},    // pair 6 was released
+        {{3, 4, 8}, 2, 2, {3, 4, 8}},    // n counts
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list[1]);
+        std::vector<int32_t> normals = c.list;
+        EXPECT_EQ(model.pairs.normalIndices(normals.data(), c.n), c.converted);
+        EXPECT_EQ(normals[0], 1);
+        std::vector<int32_t> positions = c.list;
+        EXPECT_EQ(model.pairs.vertexIndices(positions.data(), c.n, 0), c.converted);
+        EXPECT_EQ(std::vector<int32_t>(positions.begin() + c.converted, positions.end()),
+                  std::vector<int32_t>(c.after.begin() + c.converted, c.after.end()));
+    }
+}
+
+TEST(VertexNormal3Dtable, TransformPairsMovesPositionsTurnsNormalsAndKeepsTheSelection) {
+    Model model(2, 2, 2);
+    uint32_t pair = model.pairs.addPair({1, 0, 0}, {1, 0, 0}, 0);
+    Transform3D transform;
+    transform.scale(2, 2, 2, nullptr);
+    transform.rotateDegrees({0, 0, 1}, 90, nullptr);
+    transform.translate({0, 0, 5});
+    transform.selectMatrix(VectorMatrix);
+    model.pairs.transformPairs(transform);
+    EXPECT_EQ(transform.selectedMatrix(), VectorMatrix);
+
+    Vector3D position, normal;
+    ASSERT_EQ(model.pairs.getPair(pair, position, normal), 1);
+    EXPECT_NEAR(position.x, 0, 1e-5f);
+    EXPECT_NEAR(position.y, 2, 1e-5f);
+    EXPECT_NEAR(position.z, 5, 1e-5f);
+    EXPECT_NEAR(normal.x, 0, 1e-5f);
+    EXPECT_NEAR(normal.y, 1, 1e-5f);
+    EXPECT_NEAR(normal.z, 0, 1e-5f);
+}
+
+TEST(VertexNormal3Dtable, WithoutItsVertexTablesItIsInvalid) {
+    vertex3Dtable positions(2);
+    VertexNormal3Dtable pairs(2, &positions, nullptr);
+    EXPECT_EQ(pairs.isValid(), 0);
+    EXPECT_EQ(pairs.addPair({1, 1, 1}, {0, 0, 1}, 0), 0u);
+    EXPECT_EQ(positions.count(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,215 @@
+#include "DesktopFixture.h"
+#include "platform/DirectDraw.h"
+
+namespace {
+
+class SurfacesTest : public DesktopTest {
+protected:
+    void SetUp() override {
+        DesktopTest::SetUp();
+        ASSERT_EQ(DirectDrawCreate(nullptr, &directDraw, nullptr), DD_OK);
+    }
+    void TearDown() override {
+        directDraw->Release();
+        DesktopTest::TearDown();
+    }
+
+    IDirectDrawSurface* primary() {
+        DDSURFACEDESC description = {};
+        description.dwSize = DDSURFACEDESC_LegacySize;
+        description.dwFlags = DDSD_CAPS;
+        description.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+        IDirectDrawSurface* surface = nullptr;
+        EXPECT_EQ(directDraw->CreateSurface(&description, &surface, nullptr), DD_OK);
+        return surface;
+    }
+
+    IDirectDrawSurface* offscreen(DWORD width, DWORD height) {
+        DDSURFACEDESC description = {};
+        description.dwSize = DDSURFACEDESC_LegacySize;
+        description.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+        description.dwWidth = width;
+        description.dwHeight = height;
+        description.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+        IDirectDrawSurface* surface = nullptr;
+        EXPECT_EQ(directDraw->CreateSurface(&description, &surface, nullptr), DD_OK);
+        return surface;
+    }
+
+    static uint16_t screenAt(int x, int y) { return desktop::screenPixels()[y * desktop::screenWidth() + x]; }
+
+    IDirectDraw* directDraw = nullptr;
+};
+
+// The six pixels that tell the two 16-bit layouts apart, blitted and read back.
+std::vector<COLORREF> layoutProbe(IDirectDrawSurface* surface) {
+    const uint16_t probe[6] = {0x7C00, 0x03E0, 0x001F, 0xF800, 0x07E0, 0x001F};
+    HDC dc = nullptr;
+    EXPECT_EQ(surface->GetDC(&dc), DD_OK);
+    HBITMAP bitmap = CreateBitmap(6, 1, 1, 16, probe);
+    HDC memory = CreateCompatibleDC(dc);
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    EXPECT_TRUE(BitBlt(dc, 0, 0, 6, 1, memory, 0, 0, SRCCOPY));
+    std::vector<COLORREF> colors;
+    for (int x = 0; x < 6; ++x) colors.push_back(GetPixel(dc, x, 0));
+    EXPECT_FALSE(DeleteObject(bitmap));  // still selected
+    SelectObject(memory, previous);
+    EXPECT_TRUE(DeleteDC(memory));
+    EXPECT_TRUE(DeleteObject(bitmap));
+    surface->ReleaseDC(dc);
+    return colors;
+}
+
+TEST_F(SurfacesTest, LayoutProbeReadsPureColoursOnlyInTheDesktopsLayout) {
+    const std::vector<COLORREF> pure = {0x0000FF, 0x00FF00, 0xFF0000};  // red, green, blue
+    for (desktop::ScreenLayout layout : {desktop::ScreenLayout::Rgb565, desktop::ScreenLayout::Rgb555}) {
+        desktop::reset({64, 32, layout});
+        IDirectDrawSurface* surface = primary();
+        const std::vector<COLORREF> colors = layoutProbe(surface);
+        surface->Release();
+        const bool is555 = layout == desktop::ScreenLayout::Rgb555;
+        SCOPED_TRACE(is555 ? "5-5-5" : "5-6-5");
+        const std::vector<COLORREF> first(colors.begin(), colors.begin() + 3), last(colors.begin() + 3, colors.end());
+        EXPECT_EQ(is555 ? first : last, pure);
+        EXPECT_NE(is555 ? last : first, pure);
+    }
+}
+
+TEST_F(SurfacesTest, PrimaryLockShowsTheScreenAndOffscreenHasItsOwnSize) {
+    desktop::reset({320, 200, desktop::ScreenLayout::Rgb565});
+    IDirectDrawSurface* screen = primary();
+    IDirectDrawSurface* back = offscreen(320, 240);
+    DDSURFACEDESC description = {};
+    description.dwSize = DDSURFACEDESC_LegacySize;
+    ASSERT_EQ(screen->Lock(nullptr, &description, DDLOCK_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(description.lpSurface, desktop::screenPixels());
+    EXPECT_EQ(description.dwWidth, 320u);
+    EXPECT_EQ(description.lPitch, 640);
+    EXPECT_EQ(screen->Lock(nullptr, &description, DDLOCK_WAIT, nullptr), DDERR_SURFACEBUSY);
+    EXPECT_EQ(screen->Unlock(nullptr), DD_OK);
+    EXPECT_EQ(screen->Unlock(nullptr), DDERR_NOTLOCKED);
+
+    description.dwSize = 12;  // not a surface description
+    EXPECT_EQ(back->Lock(nullptr, &description, DDLOCK_WAIT, nullptr), DDERR_INVALIDPARAMS);
+    description.dwSize = sizeof(DDSURFACEDESC);
+    ASSERT_EQ(back->Lock(nullptr, &description, DDLOCK_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(description.dwWidth, 320u);
+    EXPECT_EQ(description.dwHeight, 240u);
+    EXPECT_EQ(description.lPitch, 640);
+    back->Unlock(nullptr);
+    back->Release();
+    screen->Release();
+}
+
+TEST_F(SurfacesTest, OffscreenOfNoSizeIsRefused) {
+    DDSURFACEDESC description = {};
+    description.dwSize = DDSURFACEDESC_LegacySize;
+    description.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    description.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+    IDirectDrawSurface* surface = reinterpret_cast<IDirectDrawSurface*>(&description);
+    EXPECT_EQ(directDraw->CreateSurface(&description, &surface, nullptr), DDERR_INVALIDPARAMS);
+    EXPECT_EQ(surface, nullptr);
+}
+
+TEST_F(SurfacesTest, BlitToThePrimaryIsClippedToTheClipperWindow) {
+    desktop::reset({64, 48, desktop::ScreenLayout::Rgb565});
+    HWND top = makeWindow("page", 0, 0, 0, 64, 48);
+    HWND area = makeWindow("area", 0, 10, 10, 8, 4, top);
+    IDirectDrawSurface* screen = primary();
+    IDirectDrawSurface* back = offscreen(8, 4);
+    DDSURFACEDESC description = {};
+    description.dwSize = DDSURFACEDESC_LegacySize;
+    ASSERT_EQ(back->Lock(nullptr, &description, DDLOCK_WAIT, nullptr), DD_OK);
+    uint16_t* pixels = static_cast<uint16_t*>(description.lpSurface);
+    for (int i = 0; i < 32; ++i) pixels[i] = static_cast<uint16_t>(100 + i);
+    back->Unlock(nullptr);
+
+    IDirectDrawClipper* clipper = nullptr;
+    ASSERT_EQ(directDraw->CreateClipper(0, &clipper, nullptr), DD_OK);
+    ASSERT_EQ(clipper->SetHWnd(0, area), DD_OK);
+    ASSERT_EQ(screen->SetClipper(clipper), DD_OK);
+    clipper->Release();  // the surface holds it now
+
+    // One pixel up and left of the client area: its first row and column fall outside.
+    RECT destination = {9, 9, 17, 13};
+    ASSERT_EQ(screen->Blt(&destination, back, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(screenAt(9, 9), 0);
+    EXPECT_EQ(screenAt(10, 10), 100 + 8 + 1);  // source (1, 1)
+    EXPECT_EQ(screenAt(16, 12), 100 + 3 * 8 + 7);
+    EXPECT_EQ(screenAt(17, 12), 0);              // last client column, nothing reached it
+    EXPECT_EQ(screenAt(10, 13), 0);              // below the client area
+
+    // Stretched to twice the size: each source pixel covers a 2 x 2 block.
+    DestroyWindow(area);
+    EXPECT_EQ(screen->Blt(nullptr, back, nullptr, DDBLT_WAIT, nullptr), DD_OK);  // no window left: nothing drawn
+    EXPECT_EQ(screenAt(0, 0), 0);
+    screen->SetClipper(nullptr);
+    destination = {20, 20, 36, 28};
+    ASSERT_EQ(screen->Blt(&destination, back, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(screenAt(20, 20), 100);
+    EXPECT_EQ(screenAt(21, 21), 100);
+    EXPECT_EQ(screenAt(22, 20), 101);
+    EXPECT_EQ(screenAt(35, 27), 100 + 31);
+    destination = {60, 0, 70, 4};  // off the screen without a clipper
+    EXPECT_EQ(screen->Blt(&destination, back, nullptr, DDBLT_WAIT, nullptr), DDERR_INVALIDRECT);
+    back->Release();
+    screen->Release();
+}
+
+TEST_F(SurfacesTest, LostPrimaryFailsUntilRestoredAndNeverFlips) {
+    IDirectDrawSurface* screen = primary();
+    IDirectDrawSurface* back = offscreen(4, 4);
+    EXPECT_EQ(screen->Flip(nullptr, DDFLIP_WAIT), DDERR_NOTFLIPPABLE);
+    desktop::loseSurfaces();
+    EXPECT_EQ(screen->IsLost(), DDERR_SURFACELOST);
+    EXPECT_EQ(back->IsLost(), DD_OK);
+    EXPECT_EQ(screen->Flip(nullptr, DDFLIP_WAIT), DDERR_SURFACELOST);
+    EXPECT_EQ(screen->Blt(nullptr, back, nullptr, DDBLT_WAIT, nullptr), DDERR_SURFACELOST);
+    HDC dc;
+    EXPECT_EQ(screen->GetDC(&dc), DDERR_SURFACELOST);
+    EXPECT_EQ(screen->Restore(), DD_OK);
+    EXPECT_EQ(screen->IsLost(), DD_OK);
+    back->Release();
+    screen->Release();
+}
+
+TEST_F(SurfacesTest, WhitenessAndTextOnASurface) {
+    IDirectDrawSurface* back = offscreen(80, 12);
+    HDC dc = nullptr;
+    ASSERT_EQ(back->GetDC(&dc), DD_OK);
+    DDSURFACEDESC description = {};
+    description.dwSize = DDSURFACEDESC_LegacySize;
+    EXPECT_EQ(back->Lock(nullptr, &description, DDLOCK_WAIT, nullptr), DDERR_SURFACEBUSY);  // the DC holds it
+    EXPECT_TRUE(PatBlt(dc, 0, 0, 80, 12, WHITENESS));
+    EXPECT_TRUE(TextOutA(dc, 0, 0, "Waiting....", 11));
+    EXPECT_EQ(GetPixel(dc, 0, 0), 0u);          // the W's left stem
+    EXPECT_EQ(GetPixel(dc, 2, 0), 0xFFFFFFu);   // between its stems
+    EXPECT_EQ(GetPixel(dc, 79, 11), 0xFFFFFFu); // past the text: white from PatBlt
+    EXPECT_EQ(GetPixel(dc, 80, 0), CLR_INVALID);
+    int ink = 0;
+    for (int x = 0; x < 66; ++x)
+        for (int y = 0; y < 9; ++y) ink += GetPixel(dc, x, y) == 0;
+    EXPECT_GT(ink, 60);  // eleven glyphs' worth of black
+    EXPECT_EQ(back->ReleaseDC(dc), DD_OK);
+    EXPECT_EQ(back->ReleaseDC(dc), DDERR_NODC);
+    back->Release();
+}
+
+TEST_F(SurfacesTest, PaintingAWindowStaysInsideItsClientArea) {
+    desktop::reset({64, 48, desktop::ScreenLayout::Rgb555});
+    HWND top = makeWindow("page", 0, 0, 0, 64, 48);
+    HWND area = makeWindow("area", 0, 10, 10, 8, 4, top);
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(area, &paint);
+    EXPECT_TRUE(PatBlt(dc, -5, -5, 100, 100, WHITENESS));
+    EndPaint(area, &paint);
+    EXPECT_EQ(screenAt(10, 10), 0x7FFF);  // white in 5-5-5
+    EXPECT_EQ(screenAt(17, 13), 0x7FFF);
+    EXPECT_EQ(screenAt(9, 10), 0);
+    EXPECT_EQ(screenAt(18, 13), 0);
+    EXPECT_EQ(screenAt(10, 14), 0);
+    const std::vector<uint8_t> rgb = desktop::readScreenRgb({9, 10, 11, 11});
+    EXPECT_EQ(rgb, (std::vector<uint8_t>{0, 0, 0, 255, 255, 255}));
+}
+
+}  // namespace

@@ -1,0 +1,14 @@
+#include "RasterTestSupport.h"
+
+#include <gtest/gtest.h>
+
+std::pair<int, int> TestTarget::run(int y) const {
+    int first = -1, last = -1;
+    for (int x = 0; x < m_width; ++x) {
+        if (!touched(x, y)) continue;
+        if (first < 0) first = x;
+        else EXPECT_EQ(last, x - 1) << "gap in row " << y;
+        last = x;
+    }
+    return {first, last};
+}

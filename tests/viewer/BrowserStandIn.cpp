@@ -1,0 +1,177 @@
+// The in-process browser of the viewer's tests.
+#include "BrowserStandIn.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "models/ModelLoading.h"
+#include "plugin/EntryPoints.h"
+#include "plugin/Plugin.h"
+#include "tools/JpegCodec.h"
+#include "viewer/Arrival.h"
+#include "viewer/HotSpots.h"
+#include "viewer/Navigation.h"
+#include "viewer/Viewer.h"
+#include "viewer/ViewerSettings.h"
+#include "viewer/ViewerState.h"
+
+namespace {
+
+BrowserStandIn* current = nullptr;
+
+char MimeType[] = "application/x-Kelmira";
+
+LRESULT CALLBACK pageProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (current) current->browserMessages.push_back(message);
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+BrowserStandIn::BrowserStandIn(int width, int height) : m_width(width), m_height(height) {
+    char folder[] = "/tmp/kelmira-viewer-XXXXXX";
+    m_folder = mkdtemp(folder) ? folder : "/tmp";
+    current = this;
+
+    // What a fresh load of the module would hold.
+    viewerSettings = ViewerSettings();
+    frame = FrameState();
+    navigation = NavigationState();
+    hotSpots = HotSpotState();
+    texturesArrived = texturesRequested = 0;
+    registerViewer();
+
+    desktop::setBackend(&m_backend);
+    desktop::reset();
+    m_browser.size = sizeof m_browser;
+    m_browser.version = 9;
+    m_browser.memalloc = [](uint32 size) { return std::malloc(size); };
+    m_browser.memfree = [](void* pointer) { std::free(pointer); };
+    m_browser.geturlnotify = getUrlNotify;
+    m_browser.geturl = getUrl;
+    NP_GetEntryPoints(&m_plugin);
+    NP_Initialize(&m_browser);
+
+    WNDCLASSA page = {};
+    page.lpfnWndProc = pageProcedure;
+    page.lpszClassName = "page";
+    RegisterClassA(&page);
+    m_page = CreateWindowExA(0, "page", "", WS_OVERLAPPEDWINDOW, 0, 0, AreaLeft + width + 20, AreaTop + height + 20,
+                             nullptr, nullptr, nullptr, nullptr);
+    m_area = CreateWindowExA(0, "page", "", WS_CHILD | WS_VISIBLE, AreaLeft, AreaTop, width, height, m_page, nullptr,
+                             nullptr, nullptr);
+}
+
+BrowserStandIn::~BrowserStandIn() {
+    closeInstance();
+    NP_Shutdown();
+    registerViewerHooks(noViewerHooks());
+    desktop::setBackend(nullptr);
+    current = nullptr;
+    std::error_code ignored;
+    if (m_folder != "/tmp") std::filesystem::remove_all(m_folder, ignored);
+}
+
+void BrowserStandIn::writeFile(const std::string& name, const std::string& contents) const {
+    std::ofstream(path(name), std::ios::binary) << contents;
+}
+
+void BrowserStandIn::writeJpeg(const std::string& name, int width, int height, uint32_t rgb) const {
+    RgbImage image;
+    image.width = width;
+    image.height = height;
+    image.pixels = allocateBytes(static_cast<size_t>(width) * height * 3);
+    for (int i = 0; i < width * height; ++i) {
+        image.pixels.data.get()[3 * i] = (rgb >> 16) & 0xFF;
+        image.pixels.data.get()[3 * i + 1] = (rgb >> 8) & 0xFF;
+        image.pixels.data.get()[3 * i + 2] = rgb & 0xFF;
+    }
+    ByteBlock encoded;
+    std::string message;
+    ASSERT_TRUE(encodeJpeg(image, 95, encoded, message)) << message;
+    writeFile(name, std::string(reinterpret_cast<const char*>(encoded.data.get()), encoded.size));
+}
+
+void BrowserStandIn::open() {
+    std::string width = std::to_string(m_width), height = std::to_string(m_height);
+    char* names[] = {const_cast<char*>("src"), const_cast<char*>("width"), const_cast<char*>("height")};
+    char* values[] = {const_cast<char*>("scene.cfg"), width.data(), height.data()};
+    ASSERT_EQ(m_plugin.newp(MimeType, &m_instance, NP_EMBED, 3, names, values, nullptr), NPERR_NO_ERROR);
+    m_instanceOpen = true;
+    m_npWindow.window = m_area;
+    m_npWindow.width = m_width;
+    m_npWindow.height = m_height;
+    m_plugin.setwindow(&m_instance, &m_npWindow);
+    SetFocus(m_area);
+    pump();
+}
+
+void BrowserStandIn::embed(const std::string& configName) {
+    uint16 type = 0;
+    m_plugin.newstream(&m_instance, MimeType, &m_stream, 0, &type);
+    m_plugin.asfile(&m_instance, &m_stream, path(configName).c_str());
+    m_plugin.destroystream(&m_instance, &m_stream, NPRES_DONE);
+    pump();
+}
+
+int BrowserStandIn::deliverAll() {
+    int served = 0;
+    while (!pending.empty()) {
+        Request request = pending.front();
+        pending.erase(pending.begin());
+        deliver(request.url, path(request.url), request.notifyData);
+        ++served;
+        pump();
+    }
+    return served;
+}
+
+void BrowserStandIn::deliver(const std::string& url, const std::string& file, void* notifyData) {
+    if (!std::filesystem::exists(file)) {
+        failed.push_back(url);
+        m_plugin.urlnotify(&m_instance, url.c_str(), NPRES_NETWORK_ERR, notifyData);
+        return;
+    }
+    uint16 type = 0;
+    NPStream stream = {};
+    stream.url = url.c_str();
+    stream.notifyData = notifyData;
+    m_plugin.newstream(&m_instance, MimeType, &stream, 0, &type);
+    m_plugin.asfile(&m_instance, &stream, file.c_str());
+    m_plugin.destroystream(&m_instance, &stream, NPRES_DONE);
+    m_plugin.urlnotify(&m_instance, url.c_str(), NPRES_DONE, notifyData);
+}
+
+// Leaving the page breaks off the fetches still under way before the instance goes, so
+// the plug-in gets back every record it handed over.
+void BrowserStandIn::closeInstance() {
+    if (!m_instanceOpen) return;
+    for (const Request& request : pending)
+        m_plugin.urlnotify(&m_instance, request.url.c_str(), NPRES_USER_BREAK, request.notifyData);
+    pending.clear();
+    m_plugin.destroy(&m_instance, nullptr);
+    m_instanceOpen = false;
+}
+
+std::vector<uint8_t> BrowserStandIn::shot() const {
+    return desktop::readScreenRgb(RECT{AreaLeft, AreaTop, AreaLeft + m_width, AreaTop + m_height});
+}
+
+uint32_t BrowserStandIn::pixel(int x, int y) const {
+    std::vector<uint8_t> rgb = desktop::readScreenRgb(RECT{AreaLeft + x, AreaTop + y, AreaLeft + x + 1, AreaTop + y + 1});
+    return (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2];
+}
+
+NPError BrowserStandIn::getUrlNotify(NPP, const char* url, const char*, void* notifyData) {
+    current->fetched.push_back(url);
+    current->pending.push_back({url, notifyData});
+    return NPERR_NO_ERROR;
+}
+
+NPError BrowserStandIn::getUrl(NPP, const char* url, const char* target) {
+    current->opened.push_back(std::string(target ? target : "") + ": " + url);
+    return NPERR_NO_ERROR;
+}

@@ -1,0 +1,171 @@
+// `kelmira gallery`: reads the arguments, turns each picture into a texture, lays the
+// textures out in rooms and writes the scene.
+#include "tools/Gallery.h"
+
+#include "tools/GalleryLayout.h"
+#include "tools/GalleryPages.h"
+#include "tools/OutputFolder.h"
+#include "tools/PictureFile.h"
+#include "tools/SceneFiles.h"
+#include "tools/SyntheticPicture.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Generated galleries stay this small; a larger set is asked for by mistake.
+constexpr int MaxSyntheticPictures = 1000;
+
+const char Usage[] =
+    "usage: kelmira gallery IMAGE... --out DIR [--title TEXT]\n"
+    "       kelmira gallery --synthetic N --out DIR [--title TEXT]\n";
+
+struct GalleryOptions {
+    std::vector<const char*> images;
+    const char* outDir = nullptr;
+    std::string title = "Kelmira gallery";
+    int synthetic = 0;
+};
+
+struct GalleryPicture {
+    Texture texture;
+    std::string label;  // shown on the picture's page
+};
+
+// Text from the command line or a file name, made fit for one line of a message.
+std::string printable(const char* text) {
+    std::string line(text);
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return line;
+}
+
+int usageError(const char* problem) {
+    std::fprintf(stderr, "gallery: %s\n%s", problem, Usage);
+    return 2;
+}
+
+// A count of 1..MaxSyntheticPictures written in decimal digits only; else 0.
+int parseCount(const char* text) {
+    int count = 0;
+    for (const char* c = text; *c; ++c) {
+        if (*c < '0' || *c > '9') return 0;
+        count = count * 10 + (*c - '0');
+        if (count > MaxSyntheticPictures) return 0;
+    }
+    return count;
+}
+
+// Returns 0 when the options are complete, -1 after printing the help, else the usage
+// error's exit code.
+int parseOptions(int argc, char** argv, GalleryOptions& options) {
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* word = argv[i];
+        if (optionsEnded || word[0] != '-') {
+            options.images.push_back(word);
+            continue;
+        }
+        if (std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0) {
+            std::fputs(Usage, stdout);
+            return -1;
+        }
+        if (std::strcmp(word, "--") == 0) {
+            optionsEnded = true;
+            continue;
+        }
+        const bool takesValue =
+            std::strcmp(word, "--out") == 0 || std::strcmp(word, "--title") == 0 || std::strcmp(word, "--synthetic") == 0;
+        if (!takesValue) return usageError(("unknown option " + printable(word)).c_str());
+        if (i + 1 >= argc) return usageError((std::string(word) + " needs a value").c_str());
+        const char* value = argv[++i];
+        if (std::strcmp(word, "--out") == 0) {
+            options.outDir = value;
+        } else if (std::strcmp(word, "--title") == 0) {
+            options.title = value;
+        } else {
+            options.synthetic = parseCount(value);
+            if (options.synthetic == 0) return usageError("--synthetic needs a count from 1 to 1000");
+        }
+    }
+    if (!options.outDir || !options.outDir[0]) return usageError("--out DIR is required");
+    if (options.synthetic > 0 && !options.images.empty()) return usageError("give pictures or --synthetic, not both");
+    if (options.synthetic == 0 && options.images.empty()) return usageError("no pictures given");
+    return 0;
+}
+
+// Every picture is read before anything is written, so an input inside the output
+// folder is never replaced before it has been read.
+void collectPictures(const GalleryOptions& options, std::vector<GalleryPicture>& pictures) {
+    std::string message;
+    for (int number = 1; number <= options.synthetic; ++number) {
+        GalleryPicture picture;
+        RgbImage image;
+        if (!makeSyntheticPicture(number, image) || !textureFromImage(image, picture.texture, message)) {
+            std::fprintf(stderr, "gallery: picture %d: %s\n", number, message.empty() ? "out of memory" : message.c_str());
+            continue;
+        }
+        picture.label = "Picture " + std::to_string(number);
+        pictures.push_back(std::move(picture));
+    }
+    for (const char* path : options.images) {
+        GalleryPicture picture;
+        if (!loadPictureFile(path, MaxTexels, picture.texture, message)) {
+            std::fprintf(stderr, "gallery: %s: %s, skipped\n", printable(path).c_str(), printable(message.c_str()).c_str());
+            continue;
+        }
+        const char* slash = std::strrchr(path, '/');
+        picture.label = slash ? slash + 1 : path;
+        pictures.push_back(std::move(picture));
+    }
+}
+
+int writeGallery(const GalleryOptions& options, const std::vector<GalleryPicture>& pictures) {
+    OutputFolder folder(options.outDir);
+    if (!folder.isValid()) {
+        std::fprintf(stderr, "gallery: %s\n", printable(folder.lastMessage().c_str()).c_str());
+        return 1;
+    }
+    const int count = static_cast<int>(pictures.size());
+    const int rooms = roomCount(count);
+    std::vector<TextureSize> sizes;
+    for (const GalleryPicture& picture : pictures) sizes.push_back({picture.texture.width, picture.texture.height});
+    bool written = true;
+    for (int number = 1; number <= count && written; ++number) {
+        const GalleryPicture& picture = pictures[number - 1];
+        const std::string name = pictureName(number);
+        written = folder.writeFile(name + ".jpg", picture.texture.jpeg.data.get(), picture.texture.jpeg.size) &&
+                  folder.writeFile(name + ".html", picturePage(picture.label, number, count, picture.texture.width,
+                                                               picture.texture.height));
+    }
+    for (int room = 1; room <= rooms && written; ++room)
+        written = folder.writeFile(roomFileName(room), roomModel(room, sizes.data(), count));
+    // The configuration and the page come last: a gallery that could not be written
+    // completely is never announced by a fresh index page.
+    written = written && folder.writeFile(SceneConfigName, sceneConfiguration(rooms)) &&
+              folder.writeFile("index.html", indexPage(options.title, count, rooms));
+    if (!written) {
+        std::fprintf(stderr, "gallery: %s\n", printable(folder.lastMessage().c_str()).c_str());
+        return 1;
+    }
+    std::printf("gallery: %d %s in %d %s written to %s/index.html\n", count, count == 1 ? "picture" : "pictures", rooms,
+                rooms == 1 ? "room" : "rooms", printable(options.outDir).c_str());
+    return 0;
+}
+
+}  // namespace
+
+int runGalleryCommand(int argc, char** argv) {
+    GalleryOptions options;
+    if (const int error = parseOptions(argc, argv, options)) return error < 0 ? 0 : error;
+    std::vector<GalleryPicture> pictures;
+    collectPictures(options, pictures);
+    if (pictures.empty()) {
+        std::fprintf(stderr, "gallery: no usable pictures\n");
+        return 1;
+    }
+    return writeGallery(options, pictures);
+}

@@ -1,0 +1,81 @@
+// One frame: lock, report, size the buffers, draw, render, unlock, blit.
+#include "viewer/Redraw.h"
+
+#include "camera/MainProjector.h"
+#include "display/Screen.h"
+#include "display/Target.h"
+#include "raster/Raster.h"
+#include "viewer/DynamicScenery.h"
+#include "viewer/ViewerState.h"
+
+namespace {
+
+// Far to near by the mean depth of each polygon cut at the near plane.
+constexpr int FrameSortMode = 4;
+
+// The client rectangle in screen coordinates, moved one pixel left and one pixel up.
+RECT destinationRectangle(HWND window) {
+    RECT client{};
+    GetClientRect(window, &client);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    return RECT{client.left + origin.x - 1, client.top + origin.y - 1, client.right + origin.x - 1,
+                client.bottom + origin.y - 1};
+}
+
+void showWaiting(IDirectDrawSurface* primary, IDirectDrawSurface* back, RECT& destination) {
+    HDC dc = nullptr;
+    if (back->GetDC(&dc) == DD_OK) {
+        PatBlt(dc, 0, 0, destination.right - destination.left, destination.bottom - destination.top, WHITENESS);
+        TextOutA(dc, 0, 0, "Waiting....", 11);
+        back->ReleaseDC(dc);
+    }
+    frame.firstFrame = false;
+    primary->Blt(&destination, back, nullptr, DDBLT_WAIT, nullptr);
+}
+
+// The frame is drawn straight into the locked surface through the current target's rows.
+// False when the camera's buffers could not be had: painting stops for good.
+bool renderScene(MainProjector& camera) {
+    Transform3D scratch;
+    scratch.reset();
+    int polygons = 0, vertices = 0, slots = 0, attributes = 0;
+    if (viewer.scenery) {
+        viewer.scenery->setReportViewpoint(&camera, &scratch);
+        viewer.scenery->reportSizes(polygons, vertices, slots, attributes);
+        frame.entryAtViewpoint = viewer.scenery->currentEntry();
+    }
+    if (!camera.allocateBuffers(polygons, vertices, slots, attributes)) {
+        frame.started = false;
+        return false;
+    }
+    if (viewer.scenery) viewer.scenery->draw(camera, scratch);
+    setViewMotion(frame.viewAtRest ? ViewMotion::AtRest : ViewMotion::Moving);
+    camera.render(FrameSortMode);
+    camera.freeBuffers();
+    return true;
+}
+
+}  // namespace
+
+void redraw(HWND window) {
+    IDirectDrawSurface* primary = theScreen().primarySurface();
+    IDirectDrawSurface* back = theScreen().backSurface();
+    if (!primary || !back || !viewer.camera) return;
+    RECT destination = destinationRectangle(window);
+    if (primary->IsLost() == DDERR_SURFACELOST) primary->Restore();
+    if (frame.firstFrame) {
+        showWaiting(primary, back, destination);
+        return;
+    }
+    DDSURFACEDESC description{};
+    description.dwSize = DDSURFACEDESC_LegacySize;
+    description.dwFlags = DDSD_ALL;
+    if (FAILED(back->Lock(nullptr, &description, DDLOCK_WAIT, nullptr))) return;
+    const DrawingTargetId target = isOffscreenTargetSelected() ? BackSurfaceTarget : ScreenTarget;
+    setTargetSurface(target, static_cast<uint8_t*>(description.lpSurface), description.lPitch);
+    const bool drawn = renderScene(*viewer.camera);
+    setTargetSurface(target, nullptr, 0);
+    back->Unlock(description.lpSurface);
+    if (drawn) primary->Blt(&destination, back, nullptr, DDBLT_WAIT, nullptr);
+}

@@ -1,0 +1,30 @@
+// What the plug-in module and the host may use of the viewer: start-up when the scene
+// configuration has arrived, shutdown with the instance, the arrival of every requested
+// file, the window procedure of the plug-in window, and the registration of all four
+// with the plug-in functions.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/Win32.h"
+#include "plugin/NPAPI.h"
+
+class MemoryManager;
+
+// Creates the screen, memory manager, lights, settings and scene container (through the
+// configuration) and the main camera. 1 on success; 0 after showing why it failed
+// (whatever was created stays until shutdown).
+int startViewer(const char* configPath, HWND window, NPP instance);
+// Destroys the scene container, camera, screen, lights and memory manager, in that order.
+void shutdownViewer();
+// A requested file arrived, or its fetch failed; notifyData is the request's record.
+void objectArrived(void* notifyData);
+// Takes over the plug-in window's messages.
+LRESULT CALLBACK viewerWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Hands the four to the plug-in functions (done when the module loads).
+void registerViewer();
+
+// The memory manager start-up tries first: the single-block manager. Tests may replace
+// it to see the fall-back to the conventional manager.
+using MemoryManagerFactory = MemoryManager* (*)(uint32_t capacity);
+void setFirstMemoryManagerFactory(MemoryManagerFactory factory);
