@@ -271,6 +271,15 @@ int JpegPixmapTable::getJpegSize(int& width, int& height) {
 
 int JpegPixmapTable::hasJpegData(int id) { return isValid(id) && m_jpeg[id].data != 0; }
 
+int JpegPixmapTable::getBytesPerPixel(int id) {
+    if (isValid(id) && m_jpeg[id].data && !m_entries[id].handle) return decodedBytesPerPixel();
+    return OrientedPixmapTable::getBytesPerPixel(id);
+}
+
+int JpegPixmapTable::decodedBytesPerPixel() const {
+    return m_mode == PixelMode::OneByte ? 1 : m_mode == PixelMode::TwoBytes ? 2 : 3;
+}
+
 void JpegPixmapTable::notify(int code, int id) {
     if (m_notify) m_notify(code, m_entries[id].name);
 }
@@ -281,7 +290,7 @@ int JpegPixmapTable::decodeJpeg(int id) {
     JpegRecord& record = m_jpeg[id];
     if (!record.data || e.handle) return 1;
     notify(JpegDecodeStarts, id);
-    e.bytesPerPixel = m_mode == PixelMode::OneByte ? 1 : m_mode == PixelMode::TwoBytes ? 2 : 3;
+    e.bytesPerPixel = decodedBytesPerPixel();
 
     DecodeState* state = new (std::nothrow) DecodeState{};
     if (!state) {

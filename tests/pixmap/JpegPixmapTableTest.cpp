@@ -191,6 +191,8 @@ TEST_F(JpegPixmapTableTest, AFixedSizeAnswersUntilTheFirstDecode) {
     EXPECT_EQ(table.getHeight(id), 64);
     EXPECT_TRUE(notifications.empty());
     EXPECT_TRUE(table.entry(id)->flags & PixmapNotResident);
+    table.setMode(PixelMode::TwoBytes);
+    EXPECT_EQ(table.getBytesPerPixel(id), 2);  // the form the decode will give
     EXPECT_EQ(table.decodeJpeg(id), 1);
     EXPECT_EQ(table.getWidth(id), 37);
     EXPECT_EQ(table.getHeight(id), 23);

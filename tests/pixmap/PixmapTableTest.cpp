@@ -316,6 +316,8 @@ TEST_F(PixmapTableTest, TheCameraFindsTheTableByItsHandle) {
         source->markDrawn(id);
         EXPECT_EQ(table.entry(id)->drawn, 1);
         EXPECT_EQ(source->getWidth(id), 2);
+        EXPECT_EQ(source->getBytesPerPixel(id), 2);
+        EXPECT_EQ(source->getBytesPerPixel(id + 1), 0);
     }
     EXPECT_EQ(resolvePixmapTable(handle), nullptr);
     EXPECT_EQ(memory.bytesInUse(), 0u);
