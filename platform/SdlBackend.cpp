@@ -7,8 +7,12 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
+
+// Larger windows than this fail on common displays and drivers.
+constexpr int LargestWindowSide = 16384;
 
 // No system has an up-arrow among SDL's cursors, so it is drawn here: 'X' black, '.'
 // white, ' ' clear. The hot spot is the tip.
@@ -117,6 +121,9 @@ bool SdlBackend::start(std::string& reason) {
         reason = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
         return false;
     }
+    // A press that brings the window the keyboard is a press like any other: the first
+    // drag into a window that was not in front turns the view at once.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         reason = std::string("no display: ") + SDL_GetError();
         return false;
@@ -134,10 +141,15 @@ int SdlBackend::fittingScale(int width, int height, int largest) const {
 bool SdlBackend::open(const std::string& title, const RECT& area, int scale, std::string& reason) {
     m_area = {std::max<LONG>(area.left, 0), std::max<LONG>(area.top, 0),
               std::min<LONG>(area.right, desktop::screenWidth()), std::min<LONG>(area.bottom, desktop::screenHeight())};
-    m_scale = std::clamp(scale, 1, LargestScale);
+    m_scale = std::max(scale, 1);
     const int width = m_area.right - m_area.left, height = m_area.bottom - m_area.top;
     if (width < 1 || height < 1) {
         reason = "the plug-in area is not on the screen";
+        return false;
+    }
+    if (std::max(width, height) > LargestWindowSide / m_scale) {
+        reason = "a window of " + std::to_string(width) + " x " + std::to_string(height) + " pixels at scale " +
+                 std::to_string(m_scale) + " is too large";
         return false;
     }
     m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * m_scale,

@@ -23,9 +23,6 @@ union SDL_Event;
 
 class SdlBackend final : public Backend {
 public:
-    // Whole factors above this make a window no display holds.
-    static constexpr int LargestScale = 8;
-
     SdlBackend();
     ~SdlBackend() override;
     SdlBackend(const SdlBackend&) = delete;
@@ -37,7 +34,7 @@ public:
     // usable area of the first display; 1 when even that does not fit.
     int fittingScale(int width, int height, int largest) const;
     // Opens the window: area (desktop screen coordinates, clipped to the screen) shown at
-    // scale, under the title. False with a reason.
+    // scale (from 1), under the title. False with a reason.
     bool open(const std::string& title, const RECT& area, int scale, std::string& reason);
 
     uint64_t nowMs() override;

@@ -1,0 +1,185 @@
+// `kelmira view`: the page as `render` plays it, then a window and the real message loop.
+#include "host/ViewCommand.h"
+
+#include "host/Browser.h"
+#include "host/Url.h"
+#include "platform/Desktop.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#ifdef KELMIRA_HAVE_SDL2
+#include "platform/SdlBackend.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+#endif
+
+namespace {
+
+constexpr int LargestSide = 4096;   // of the plug-in area, as for render
+constexpr int LargestScale = 8;
+constexpr const char* Usage = "usage: kelmira view TARGET [--width W] [--height H] [--scale N]";
+
+void say(const std::string& line) { std::fprintf(stderr, "kelmira view: %s\n", line.c_str()); }
+
+bool wholeNumber(const char* text, int lowest, int highest, int& value) {
+    char* end = nullptr;
+    errno = 0;
+    const long parsed = std::strtol(text, &end, 10);
+    if (errno || end == text || *end || parsed < lowest || parsed > highest) return false;
+    value = static_cast<int>(parsed);
+    return true;
+}
+
+#ifdef KELMIRA_HAVE_SDL2
+
+constexpr int LargestDefaultScale = 3;
+
+// Pages the plug-in opens go to the user's browser: xdg-open is started directly, with the
+// URL as its one argument, so no shell ever reads the URL.
+class LinkOpener {
+public:
+    ~LinkOpener() { reap(); }
+
+    // False when xdg-open cannot be started (it is not on the PATH, say).
+    bool open(const Url& url) {
+        std::string argument = url.text;
+        char program[] = "xdg-open";
+        char* arguments[] = {program, argument.data(), nullptr};
+        pid_t child;
+        if (posix_spawnp(&child, program, nullptr, nullptr, arguments, environ) != 0) return false;
+        m_children.push_back(child);
+        return true;
+    }
+
+    // Collects the openers that have finished, so that none lingers as a zombie; the
+    // others are left to run on.
+    void reap() {
+        m_children.erase(std::remove_if(m_children.begin(), m_children.end(),
+                                        [](pid_t child) { return waitpid(child, nullptr, WNOHANG) != 0; }),
+                         m_children.end());
+    }
+
+private:
+    std::vector<pid_t> m_children;
+};
+
+// The window's title: the page's file name (the whole URL when its path names none).
+std::string titleOf(const Url& page) {
+    const std::string name = lastPathSegment(page);
+    return (name.empty() ? page.text : name) + " - Kelmira";
+}
+
+class WindowDriver final : public PageDriver {
+public:
+    WindowDriver(SdlBackend& backend, int scale) : m_backend(backend), m_scale(scale) {}
+
+    int prepare(Browser& browser, const RECT& area, const Url& pageUrl) override {
+        const int width = area.right - area.left, height = area.bottom - area.top;
+        const int scale = m_scale ? m_scale : m_backend.fittingScale(width, height, LargestDefaultScale);
+        std::string reason;
+        if (!m_backend.open(titleOf(pageUrl), area, scale, reason)) {
+            say(reason);
+            return ViewNoDisplay;
+        }
+        browser.setPageOpener([this](const Url& url) { return m_links.open(url); });
+        return ViewDone;
+    }
+
+    // The message loop of a real desktop: files, then messages, then the picture, then
+    // sleep until input arrives or the next timer falls due.
+    int drive(Browser& browser, HWND areaWindow) override {
+        bool warned = false;
+        for (;;) {
+            browser.deliverPending();
+            if (desktop::pumpMessages() < 0 && !warned) {
+                say("the plug-in's window keeps asking for messages; going on");
+                warned = true;
+            }
+            m_links.reap();
+            // The plug-in closes its window by posting WM_CLOSE (Escape, F12).
+            if (!IsWindow(areaWindow) || m_backend.closed()) return ViewDone;
+            m_backend.present();
+            uint64_t dueMs;
+            if (desktop::nextTimerDue(dueMs)) m_backend.waitForInput(SdlBackend::Until::Time, dueMs);
+            else m_backend.waitForInput(SdlBackend::Until::Forever);
+        }
+    }
+
+private:
+    SdlBackend& m_backend;
+    int m_scale;
+    LinkOpener m_links;
+};
+
+#endif
+
+}  // namespace
+
+bool parseViewArguments(int argc, const char* const argv[], ViewOptions& options, std::string& error) {
+    for (int i = 0; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--width" || argument == "--height" || argument == "--scale") {
+            if (i + 1 >= argc) {
+                error = argument + " needs a value";
+                return false;
+            }
+            const char* value = argv[++i];
+            const bool scale = argument == "--scale";
+            int& field = scale ? options.scale : argument == "--width" ? options.page.width : options.page.height;
+            const int highest = scale ? LargestScale : LargestSide;
+            if (!wholeNumber(value, 1, highest, field)) {
+                error = argument + " takes a whole number from 1 to " + std::to_string(highest);
+                return false;
+            }
+        } else if (argument.rfind("--", 0) == 0) {
+            error = "unknown option " + argument;
+            return false;
+        } else if (options.page.target.empty()) {
+            options.page.target = argument;
+        } else {
+            error = "one target only; " + argument + " is a second";
+            return false;
+        }
+    }
+    if (options.page.target.empty()) error = "no target given";
+    return error.empty();
+}
+
+int runView(const ViewOptions& options) {
+#ifdef KELMIRA_HAVE_SDL2
+    SdlBackend backend;
+    std::string reason;
+    if (!backend.start(reason)) {
+        say(reason + " (kelmira render needs none)");
+        return ViewNoDisplay;
+    }
+    desktop::setBackend(&backend);
+    WindowDriver driver(backend, options.scale);
+    const int status = runPage(options.page, driver);
+    desktop::reset();
+    desktop::setBackend(nullptr);
+    return status;
+#else
+    (void)options;
+    say("this kelmira was built without SDL2, so it opens no window (kelmira render needs none)");
+    return ViewNoDisplay;
+#endif
+}
+
+int viewCommand(int argc, const char* const argv[]) {
+    ViewOptions options;
+    options.page.modulePath = KELMIRA_MODULE_PATH;
+    std::string error;
+    if (!parseViewArguments(argc, argv, options, error)) {
+        std::fprintf(stderr, "kelmira view: %s\n%s\n", error.c_str(), Usage);
+        return ViewBadArguments;
+    }
+    return runView(options);
+}
