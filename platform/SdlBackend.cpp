@@ -117,15 +117,20 @@ SdlBackend::~SdlBackend() {
 bool SdlBackend::start(std::string& reason) {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((!x11 || !*x11) && (!wayland || !*wayland)) {
+    const bool hasX11 = x11 && *x11, hasWayland = wayland && *wayland;
+    if (!hasX11 && !hasWayland) {
         reason = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
         return false;
     }
+    // Only the window system named is tried, never a console of its own; SDL_VIDEODRIVER
+    // in the environment still chooses otherwise.
+    if (hasX11 != hasWayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, hasX11 ? "x11" : "wayland");
     // A press that brings the window the keyboard is a press like any other: the first
     // drag into a window that was not in front turns the view at once.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        reason = std::string("no display: ") + SDL_GetError();
+        reason = std::string("no display: cannot open a window on ") + (hasX11 ? x11 : wayland) + " (" +
+                 SDL_GetError() + ")";
         return false;
     }
     m_videoStarted = true;

@@ -250,27 +250,6 @@ TEST_F(ViewBackendTest, DoubleClicksFollowTheDesktopsRuleAndTheClassStyle) {
     }
 }
 
-// The up-arrow as the backend draws it: 'X' black, '.' white, ' ' clear; hot spot (7, 0).
-const char* const UpArrow[] = {
-    "       X        ", "      X.X       ", "     X...X      ", "    X.....X     ", "   X.......X    ",
-    "  X.........X   ", " X...........X  ", "XXXXXX...XXXXXX ", "     X...X      ", "     X...X      ",
-    "     X...X      ", "     X...X      ", "     X...X      ", "     X...X      ", "     X...X      ",
-    "     X...X      ", "     X...X      ", "     X...X      ", "     X...X      ", "     XXXXX      ",
-};
-
-// How many pixels around the pointer differ from the up-arrow's black and white ones.
-int upArrowMisses(const Screen& screen, int pointerX, int pointerY) {
-    int misses = 0;
-    for (int row = 0; row < 20; ++row)
-        for (int column = 0; column < 16; ++column) {
-            const char pixel = UpArrow[row][column];
-            if (pixel == ' ') continue;
-            const uint32_t expected = pixel == 'X' ? 0x000000 : 0xFFFFFF;
-            misses += !near(screen.at(pointerX - 7 + column, pointerY + row), expected);
-        }
-    return misses;
-}
-
 TEST_F(ViewBackendTest, CursorShapesAreRealCursors) {
     Screen screen;
     // Over the left half the window asks for the up-arrow, which the screen then shows.

@@ -58,9 +58,9 @@ inline int reap(pid_t child, int timeoutMs) {
 }
 
 // Starts a program found on the PATH with every signal unblocked and at its default, its
-// standard output on outputFd (or /dev/null when -1), its standard error the test's own.
-// Descriptors without close-on-exec stay open in the child.
-inline pid_t spawn(const std::vector<std::string>& arguments, int outputFd = -1) {
+// standard output on outputFd (or /dev/null when -1), its standard error on errorFd (or
+// the test's own when -1). Descriptors without close-on-exec stay open in the child.
+inline pid_t spawn(const std::vector<std::string>& arguments, int outputFd = -1, int errorFd = -1) {
     std::vector<std::string> copies = arguments;
     std::vector<char*> argv;
     for (std::string& argument : copies) argv.push_back(argument.data());
@@ -69,6 +69,7 @@ inline pid_t spawn(const std::vector<std::string>& arguments, int outputFd = -1)
     posix_spawn_file_actions_init(&actions);
     if (outputFd >= 0) posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
     else posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (errorFd >= 0) posix_spawn_file_actions_adddup2(&actions, errorFd, STDERR_FILENO);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t none, all;
@@ -137,6 +138,27 @@ inline bool near(uint32_t a, uint32_t b, int steps = 8) {
     for (int shift = 0; shift < 24; shift += 8)
         if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > steps) return false;
     return true;
+}
+
+// The up-arrow as the backend draws it: 'X' black, '.' white, ' ' clear; hot spot (7, 0).
+const char* const UpArrow[] = {
+    "       X        ", "      X.X       ", "     X...X      ", "    X.....X     ", "   X.......X    ",
+    "  X.........X   ", " X...........X  ", "XXXXXX...XXXXXX ", "     X...X      ", "     X...X      ",
+    "     X...X      ", "     X...X      ", "     X...X      ", "     X...X      ", "     X...X      ",
+    "     X...X      ", "     X...X      ", "     X...X      ", "     X...X      ", "     XXXXX      ",
+};
+
+// How many pixels around the pointer differ from the up-arrow's black and white ones.
+inline int upArrowMisses(const Screen& screen, int pointerX, int pointerY) {
+    int misses = 0;
+    for (int row = 0; row < 20; ++row)
+        for (int column = 0; column < 16; ++column) {
+            const char pixel = UpArrow[row][column];
+            if (pixel == ' ') continue;
+            const uint32_t expected = pixel == 'X' ? 0x000000 : 0xFFFFFF;
+            misses += !near(screen.at(pointerX - 7 + column, pointerY + row), expected);
+        }
+    return misses;
 }
 
 struct Geometry {
