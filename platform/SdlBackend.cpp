@@ -159,7 +159,10 @@ bool SdlBackend::open(const std::string& title, const RECT& area, int scale, std
     }
     m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * m_scale,
                                 height * m_scale, SDL_WINDOW_SHOWN);
-    if (m_window) m_renderer = SDL_CreateRenderer(m_window, -1, 0);
+    // The frame is drawn already; showing it is one enlarging copy into the window's own
+    // pixels, which needs no graphics driver (and loads none).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (m_window) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
     const Uint32 format = desktop::screenLayout() == desktop::ScreenLayout::Rgb555 ? SDL_PIXELFORMAT_RGB555
                                                                                   : SDL_PIXELFORMAT_RGB565;
     if (m_renderer) m_texture = SDL_CreateTexture(m_renderer, format, SDL_TEXTUREACCESS_STREAMING, width, height);

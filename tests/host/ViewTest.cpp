@@ -13,6 +13,12 @@
 
 using namespace viewtest;
 
+// In sanitizer builds, for every host test: the session bus library SDL starts keeps a
+// buffer it never frees.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+    return WindowSystemLeaks;
+}
+
 namespace {
 
 void write(const fs::path& path, const std::string& text) {
@@ -205,10 +211,6 @@ TEST_F(ViewUnderXvfb, LinksGoToXdgOpenAndClosingEndsThePluginInOrder) {
 
 #ifdef KELMIRA_PROGRAM
 
-// Sanitizer builds: leaks inside the window system's libraries are theirs, not ours.
-const char* const LeakSuppressions = "leak:libX11.so\nleak:libSDL2\nleak:libxcb\nleak:_dri.so\nleak:libGLX\n"
-                                     "leak:libLLVM\nleak:libdbus\nleak:libfontconfig\n";
-
 // A person runs `kelmira view` on a gallery: the window comes up at the largest scale that
 // fits, pictures under the pointer show the up-arrow, a double-click opens the picture's page
 // through xdg-open, a drag turns the view, the idle window uses hardly any processor time,
@@ -221,7 +223,7 @@ TEST_F(ViewUnderXvfb, APersonWalksThroughAGallery) {
         ASSERT_EQ(runGalleryCommand(5, const_cast<char**>(arguments)), 0);
         testing::internal::GetCapturedStdout();
     }
-    write(root / "lsan.supp", LeakSuppressions);
+    write(root / "lsan.supp", WindowSystemLeaks);
     ScopedVariable path("PATH", (StandIns.string() + ":" + std::getenv("PATH")).c_str());
     ScopedVariable record("VIEW_TEST_OPENED", opened.c_str());
     ScopedVariable leaks("LSAN_OPTIONS", ("suppressions=" + (root / "lsan.supp").string()).c_str());

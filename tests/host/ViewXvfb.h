@@ -30,6 +30,10 @@ extern char** environ;
 
 namespace viewtest {
 
+// Leaks of the window system's libraries, theirs and not ours, as LeakSanitizer
+// suppressions: the session bus connection SDL makes at its start.
+inline const char* const WindowSystemLeaks = "leak:libdbus-1.so\n";
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
