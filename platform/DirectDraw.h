@@ -12,7 +12,6 @@ struct GUID;
 struct IUnknown;
 
 constexpr HRESULT DD_OK = 0;
-constexpr HRESULT DDERR_GENERIC = static_cast<HRESULT>(0x80004005);
 constexpr HRESULT DDERR_UNSUPPORTED = static_cast<HRESULT>(0x80004001);
 constexpr HRESULT DDERR_INVALIDPARAMS = static_cast<HRESULT>(0x80070057);
 constexpr HRESULT DDERR_OUTOFMEMORY = static_cast<HRESULT>(0x8007000E);
@@ -35,12 +34,9 @@ constexpr DWORD DDSD_ALL = 0x0007F9EE;
 // Surface capabilities.
 constexpr DWORD DDSCAPS_OFFSCREENPLAIN = 0x00000040;
 constexpr DWORD DDSCAPS_PRIMARYSURFACE = 0x00000200;
-constexpr DWORD DDSCAPS_SYSTEMMEMORY = 0x00000800;
 constexpr DWORD DDSCAPS_VIDEOMEMORY = 0x00004000;
 
-constexpr DWORD DDSCL_FULLSCREEN = 0x00000001;
 constexpr DWORD DDSCL_NORMAL = 0x00000008;
-constexpr DWORD DDSCL_EXCLUSIVE = 0x00000010;
 
 constexpr DWORD DDLOCK_WAIT = 0x00000001;
 constexpr DWORD DDBLT_WAIT = 0x01000000;
@@ -104,10 +100,6 @@ public:
 protected:
     ~IDirectDraw() = default;
 };
-
-typedef IDirectDraw* LPDIRECTDRAW;
-typedef IDirectDrawSurface* LPDIRECTDRAWSURFACE;
-typedef IDirectDrawClipper* LPDIRECTDRAWCLIPPER;
 
 extern "C" PLATFORM_API HRESULT DirectDrawCreate(GUID* driver, IDirectDraw** directDraw, IUnknown* outer);
 

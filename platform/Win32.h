@@ -95,7 +95,6 @@ struct WNDCLASSA {
 #define GetBValue(c) ((BYTE)(((c) >> 16) & 0xFF))
 
 // Messages.
-constexpr UINT WM_CREATE = 0x0001;
 constexpr UINT WM_DESTROY = 0x0002;
 constexpr UINT WM_PAINT = 0x000F;
 constexpr UINT WM_CLOSE = 0x0010;
@@ -128,8 +127,6 @@ constexpr WORD HTCLIENT = 1;
 constexpr int VK_LBUTTON = 0x01;
 constexpr int VK_RBUTTON = 0x02;
 constexpr int VK_MBUTTON = 0x04;
-constexpr int VK_BACK = 0x08;
-constexpr int VK_TAB = 0x09;
 constexpr int VK_RETURN = 0x0D;
 constexpr int VK_SHIFT = 0x10;
 constexpr int VK_CONTROL = 0x11;
@@ -143,8 +140,6 @@ constexpr int VK_F1 = 0x70;
 constexpr int VK_F12 = 0x7B;
 
 // Class styles and class/window long indices.
-constexpr UINT CS_VREDRAW = 0x0001;
-constexpr UINT CS_HREDRAW = 0x0002;
 constexpr UINT CS_DBLCLKS = 0x0008;
 constexpr int GCL_STYLE = -26;
 constexpr int GWLP_WNDPROC = -4;
@@ -168,7 +163,6 @@ constexpr DWORD BLACKNESS = 0x00000042;
 constexpr DWORD WHITENESS = 0x00FF0062;
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 
-constexpr UINT PM_NOREMOVE = 0x0000;
 constexpr UINT PM_REMOVE = 0x0001;
 
 extern "C" {
@@ -191,7 +185,6 @@ PLATFORM_API HANDLE RemovePropA(HWND window, LPCSTR name);
 
 // Coordinates.
 PLATFORM_API BOOL GetClientRect(HWND window, RECT* rect);
-PLATFORM_API BOOL GetWindowRect(HWND window, RECT* rect);
 PLATFORM_API BOOL ClientToScreen(HWND window, POINT* point);
 PLATFORM_API BOOL ScreenToClient(HWND window, POINT* point);
 
@@ -201,7 +194,6 @@ PLATFORM_API LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPAR
 PLATFORM_API BOOL PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags);
 PLATFORM_API LRESULT DispatchMessageA(const MSG* message);
 PLATFORM_API BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
-PLATFORM_API BOOL ValidateRect(HWND window, const RECT* rect);
 PLATFORM_API BOOL UpdateWindow(HWND window);
 PLATFORM_API HDC BeginPaint(HWND window, PAINTSTRUCT* paint);
 PLATFORM_API BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);

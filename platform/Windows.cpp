@@ -204,12 +204,6 @@ BOOL GetClientRect(HWND window, RECT* rect) {
     return TRUE;
 }
 
-BOOL GetWindowRect(HWND window, RECT* rect) {
-    if (!liveWindow(window) || !rect) return FALSE;
-    *rect = clientRectOnScreen(window);
-    return TRUE;
-}
-
 BOOL ClientToScreen(HWND window, POINT* point) {
     if (!liveWindow(window) || !point) return FALSE;
     const POINT origin = clientOrigin(window);
