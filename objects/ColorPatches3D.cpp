@@ -317,6 +317,9 @@ void ColorPatches3D::cornerNormal(const ControlNet& net, int row, int column, Ve
     }
     out = cross(t1, t2);
     setVectorLength(out, 1.0f);
+    // -0 becomes +0, so that normals of one direction are equal byte for byte and the pair
+    // table shares them (neighbouring patches in a plane then share their edge pairs).
+    out = out + Vector3D{0.0f, 0.0f, 0.0f};
 }
 
 void ColorPatches3D::splitCubic(Vector3D& p0, Vector3D& p1, Vector3D& p2, Vector3D& p3, Vector3D& m, Vector3D& r1,
