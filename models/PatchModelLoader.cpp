@@ -159,7 +159,7 @@ ColorPolygons3D* createPolygonObject(uint32_t capacity, ModelTables& tables, Lig
 int loadPatchModel(const char* fileName, int patchCapacity, int patchVertexCapacity, ModelTables& patchTables,
                    int uExponent, int vExponent, int vertexCapacity, int normalCapacity, int pairCapacity,
                    ModelTables& modelTables, float scale, PixmapTable* pixmapTable, int drawOption, Lights3D* lights,
-                   bool oneSided) {
+                   int oneSided) {
     loadError = 0;
     if (!createModelTables(vertexCapacity, normalCapacity, pairCapacity, modelTables, fileName)) return 0;
 
