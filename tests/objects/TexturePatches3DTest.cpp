@@ -89,7 +89,8 @@ TEST(TexturePatches3D, CoincidentGridVerticesAreMappedAsEvenlySpaced) {
         const char* name;
         ControlNet net;
     };
-    for (const Case& c : {Case{"columns pinched", gridNet(Even, Pinched)}, Case{"one point", gridNet(Pinched, Pinched)}}) {
+    const Case cases[] = {{"columns pinched", gridNet(Even, Pinched)}, {"one point", gridNet(Pinched, Pinched)}};
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TexturedScene scene = makeScene({1, 4, 9});
         ASSERT_EQ(scene.add(c.net, 1), 1u);
@@ -166,7 +167,8 @@ TEST(TexturePatches3D, TypeTestAndPatchesNotInUse) {
     TexturedScene scene = makeScene({2, 1, 4});
     EXPECT_EQ(scene.patches.isValid(), 1);
     EXPECT_STREQ(scene.patches.className(), "TexturePatches3D");
-    for (const char* name : {"TexturePatches3D", "ColorPatches3D", "Object3D"}) EXPECT_EQ(scene.patches.isA(name), 1);
+    for (const char* name : {"TexturePatches3D", "ColorPatches3D", "Object3D"})
+        EXPECT_EQ(scene.patches.isA(name), 1) << name;
     EXPECT_EQ(scene.patches.isA("TexturePolygons3D"), 0);
 
     for (uint32_t index : {0u, 1u, 3u}) {
