@@ -137,27 +137,13 @@ public:
     Session(Browser& browser, const RECT& area) : m_browser(browser), m_area(area) {}
 
     void pump() {
-        if (desktop::pumpMessages() < 0 && !m_warned) {
-            say("the plug-in's window keeps asking for messages; going on");
-            m_warned = true;
-        }
+        if (desktop::pumpMessages() < 0) warnUnsettled();
     }
 
     // Moves time on, delivering pending files first and every timer at the moment it falls
     // due, with the files each of them asks for.
     void advance(uint64_t durationMs) {
-        Backend& clock = desktop::backend();
-        const uint64_t end = clock.nowMs() + durationMs;
-        for (;;) {
-            m_browser.deliverPending();
-            pump();
-            uint64_t due;
-            if (!desktop::nextTimerDue(due) || due > end) break;
-            clock.waitUntil(due);
-        }
-        clock.waitUntil(end);
-        m_browser.deliverPending();
-        pump();
+        if (!desktop::runFor(durationMs, [this] { m_browser.deliverPending(); })) warnUnsettled();
     }
 
     void moveTo(int x, int y) {
@@ -214,6 +200,11 @@ public:
     }
 
 private:
+    void warnUnsettled() {
+        if (!m_warned) say("the plug-in's window keeps asking for messages; going on");
+        m_warned = true;
+    }
+
     Browser& m_browser;
     RECT m_area;
     bool m_warned = false;

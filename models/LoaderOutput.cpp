@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "models/ModelLoading.h"
+#include "models/LoaderState.h"
 
 void printProgress(unsigned count) {
     if (verboseLoading) std::printf("\b\b\b\b\b\b\b\b\b\b%10u", count);

@@ -1,5 +1,6 @@
 // The loaders' module-wide state.
-#include "models/ModelLoading.h"
+#include "models/LoaderState.h"
 
 int loadError = 0;
 int verboseLoading = 1;
+int texturesRequested = 0;

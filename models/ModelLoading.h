@@ -3,16 +3,31 @@
 // state.
 #pragma once
 
+#include "models/LoaderState.h"
 #include "models/ModelTables.h"
+#include "models/TextureRequest.h"
+#include "plugin/NPAPI.h"
 
+class Lights3D;
 class PixmapTable;
 
-// Result of the last model load: 0 none, 1 an object or a table could not be created
-// (memory), 2 the file could not be opened. Reset at the start of every load.
-extern int loadError;
-// Progress and statistics on standard output; on at first, the viewer switches it off
-// before it loads models. Error lines are printed either way.
-extern int verboseLoading;
+// Reads a textured polygon model file into a TexturePolygons3D (four corners per polygon)
+// made on new tables and stored in modelTables. Each polygon record becomes a
+// TextureRequest handed to the browser with NPN_GetURLNotify on instance; the polygons
+// themselves are added by the arrival path as their textures come. drawOption goes to
+// the object unchanged; oneSided switches its back faces off. An empty file name gives an
+// empty object. 1 on success, also when the file's content ends the reading early; 0
+// when the tables or the object cannot be made (loadError 1) or the file cannot be
+// opened (loadError 2).
+int loadPolygonModel(NPP instance, const char* fileName, int vertexCapacity, int normalCapacity, int pairCapacity,
+                     int polygonCapacity, ModelTables& modelTables, Lights3D* lights, PixmapTable* pixmapTable,
+                     int drawOption, int oneSided);
+// Colour-only triangle and quadrilateral files, read straight into a ColorPolygons3D;
+// results as loadPolygonModel.
+int loadColourTriangles(const char* fileName, int vertexCapacity, int normalCapacity, int pairCapacity,
+                        int polygonCapacity, ModelTables& modelTables, Lights3D* lights, int oneSided);
+int loadColourQuads(const char* fileName, int vertexCapacity, int normalCapacity, int pairCapacity,
+                    int polygonCapacity, ModelTables& modelTables, Lights3D* lights, int oneSided);
 
 // Reads a stroke model file into a Strokes3D made on new tables (a pair capacity of 1:
 // strokes use no pairs) and stored in modelTables. drawOption and faceViewer go to the

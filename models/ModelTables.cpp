@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <new>
 
-#include "models/ModelLoading.h"
+#include "models/LoaderState.h"
 #include "objects/Geometry.h"
 
 namespace {

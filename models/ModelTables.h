@@ -18,10 +18,11 @@ struct ModelTables {
 
 // Creates the three tables into the record, stopping at the first that cannot be made
 // (which stays in the record with those before it; the later fields are left as they
-// were). Prints why and sets loadError to 1 on failure. fileName only names the model in
-// the messages. 1 when all three are valid, else 0.
-int createModelTables(uint32_t vertexCapacity, uint32_t normalCapacity, uint32_t pairCapacity,
-                      ModelTables& modelTables, const char* fileName);
+// were). Prints why and sets loadError to 1 on failure; a negative capacity counts as a
+// table that cannot be made. fileName only names the model in the messages. 1 when all
+// three are valid, else 0.
+int createModelTables(int vertexCapacity, int normalCapacity, int pairCapacity, ModelTables& modelTables,
+                      const char* fileName);
 
 // Destroys the drawable first (it uses the tables), then the tables, and empties the record.
 void releaseModelTables(ModelTables& modelTables);

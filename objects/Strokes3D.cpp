@@ -89,7 +89,8 @@ Strokes3D::Strokes3D(int strokeCapacity, vertex3Dtable* positions, vertex3Dtable
     m_valid = 0;
     if (!m_transform) m_transform = new (std::nothrow) Transform3D();
     // Four vertices per stroke must stay countable in an int.
-    if (!m_transform || strokeCapacity < 0 || strokeCapacity > (INT32_MAX - 1) / 4) return;
+    if (!m_transform || !m_positions || !m_normals || strokeCapacity < 0 || strokeCapacity > (INT32_MAX - 1) / 4)
+        return;
     m_strokes = new (std::nothrow) Stroke[static_cast<size_t>(strokeCapacity) + 1];
     if (!m_strokes) return;
     m_capacity = strokeCapacity;

@@ -35,7 +35,8 @@ class Strokes3D : public Object3D {
 public:
     // The tables and the image store stay the caller's; the transform (created when none
     // is given) is owned. drawOption is kept without effect; faceViewer turns each drawn
-    // image towards the viewer. isValid is 0 when the records or the transform cannot be had.
+    // image towards the viewer. isValid is 0 when the records or the transform cannot be
+    // had, and without both tables.
     Strokes3D(int strokeCapacity, vertex3Dtable* positions, vertex3Dtable* normals, PixmapTable* images,
               int drawOption, int faceViewer, Transform3D* transform);
     ~Strokes3D() override;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -13,8 +14,6 @@
 #include "pixmap/PixelForms.h"
 #include "pixmap/PixmapMessages.h"
 
-// libjpeg-turbo writes 5-6-5 samples in the machine's order, and pixmaps keep them low byte first.
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "5-6-5 output of the decoder is low byte first");
 
 namespace {
 
@@ -44,6 +43,7 @@ struct JpegPixmapTable::DecodeState {
     uint32_t position;  // next compressed byte to hand over
     JOCTET buffer[SourcePiece];
     int bytesPerPixel;
+    uint8_t greyIndex[256];  // the grey ramp index of each intensity, for one-byte pixels
     bool sizeRecorded;  // width and height below are known before the decode
     int width;
     int height;
@@ -113,13 +113,23 @@ void skipInputData(j_decompress_ptr info, long count) {
     s->position = static_cast<uint32_t>(std::min<uint64_t>(s->size, s->position + beyond));
 }
 
-// The colour space the decoder delivers in: the pixmap's own form where the library has
-// it, RGB (or grey) for the one-byte form, which is made here.
-J_COLOR_SPACE outputSpace(const DecodeState* s) {
-    switch (s->bytesPerPixel) {
-    case 3: return JCS_EXT_BGR;
-    case 2: return JCS_RGB565;
-    default: return s->info.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
+// The colour space the decoder delivers in: blue, green, red straight into the lent rows
+// for three bytes per pixel; otherwise red, green, blue, pad samples (a grey file gives
+// its grey in all three) that writeSamples turns into the pixmap's form. Four bytes per
+// sample let the packing loop run in vector registers, which makes the library's RGB
+// output and this packing cheaper together than the library's own 5-6-5 output.
+J_COLOR_SPACE outputSpace(const DecodeState* s) { return s->bytesPerPixel == 3 ? JCS_EXT_BGR : JCS_EXT_RGBX; }
+
+constexpr int SampleBytes = 4;
+
+// One row of red, green, blue, pad samples into two-byte or one-byte pixels.
+void writeSamples(const DecodeState* s, const JSAMPLE* sample, int width, uint8_t* pixel) {
+    if (s->bytesPerPixel == 2) {
+        for (int x = 0; x < width; ++x, sample += SampleBytes)
+            store16(pixel + 2 * x, pack565(sample[0], sample[1], sample[2]));
+    } else {
+        for (int x = 0; x < width; ++x, sample += SampleBytes)
+            pixel[x] = s->greyIndex[(sample[0] + sample[1] + sample[2]) / 3];
     }
 }
 
@@ -261,6 +271,15 @@ int JpegPixmapTable::getJpegSize(int& width, int& height) {
 
 int JpegPixmapTable::hasJpegData(int id) { return isValid(id) && m_jpeg[id].data != 0; }
 
+int JpegPixmapTable::getBytesPerPixel(int id) {
+    if (isValid(id) && m_jpeg[id].data && !m_entries[id].handle) return decodedBytesPerPixel();
+    return OrientedPixmapTable::getBytesPerPixel(id);
+}
+
+int JpegPixmapTable::decodedBytesPerPixel() const {
+    return m_mode == PixelMode::OneByte ? 1 : m_mode == PixelMode::TwoBytes ? 2 : 3;
+}
+
 void JpegPixmapTable::notify(int code, int id) {
     if (m_notify) m_notify(code, m_entries[id].name);
 }
@@ -271,7 +290,7 @@ int JpegPixmapTable::decodeJpeg(int id) {
     JpegRecord& record = m_jpeg[id];
     if (!record.data || e.handle) return 1;
     notify(JpegDecodeStarts, id);
-    e.bytesPerPixel = m_mode == PixelMode::OneByte ? 1 : m_mode == PixelMode::TwoBytes ? 2 : 3;
+    e.bytesPerPixel = decodedBytesPerPixel();
 
     DecodeState* state = new (std::nothrow) DecodeState{};
     if (!state) {
@@ -282,6 +301,7 @@ int JpegPixmapTable::decodeJpeg(int id) {
     state->data = record.data;
     state->size = record.size;
     state->bytesPerPixel = e.bytesPerPixel;
+    for (int intensity = 0; intensity < 256; ++intensity) state->greyIndex[intensity] = greyIndex(intensity);
     state->sizeRecorded = record.flags & SizeRecorded;
     state->width = e.width;
     state->height = e.height;
@@ -337,7 +357,6 @@ int JpegPixmapTable::runDecoder(DecodeState* s) {
     s->info.src = &s->source;
     jpeg_read_header(&s->info, TRUE);
     s->info.out_color_space = outputSpace(s);
-    s->info.dither_mode = JDITHER_NONE;  // 5-6-5 output is plain truncation of each channel
     jpeg_start_decompress(&s->info);
 
     const int width = static_cast<int>(s->info.output_width), height = static_cast<int>(s->info.output_height);
@@ -354,11 +373,10 @@ int JpegPixmapTable::runDecoder(DecodeState* s) {
         return 1;
     }
 
-    // The one-byte form goes through rows of samples the library allocates (and frees).
-    const int components = s->info.out_color_components;
-    JSAMPARRAY samples = s->bytesPerPixel == 1
+    // The forms made here go through rows of samples the library allocates (and frees).
+    JSAMPARRAY samples = s->bytesPerPixel != 3
                              ? (*s->info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&s->info), JPOOL_IMAGE,
-                                                            static_cast<JDIMENSION>(width * components), BatchRows)
+                                                            static_cast<JDIMENSION>(width * SampleBytes), BatchRows)
                              : nullptr;
     JSAMPROW rows[BatchRows];
     while (s->info.output_scanline < s->info.output_height) {
@@ -372,14 +390,7 @@ int JpegPixmapTable::runDecoder(DecodeState* s) {
         s->lent = true;
         if (samples) {
             const JDIMENSION read = jpeg_read_scanlines(&s->info, samples, lentRows);
-            for (JDIMENSION r = 0; r < read; ++r) {
-                const JSAMPLE* sample = samples[r];
-                uint8_t* pixel = pixels + r * rowBytes;
-                // A grey sample stands for all three channels, so its intensity is itself.
-                for (int x = 0; x < width; ++x, sample += components)
-                    pixel[x] = greyRampIndex(m_greyBase, m_greyCount,
-                                             components == 1 ? sample[0] : (sample[0] + sample[1] + sample[2]) / 3);
-            }
+            for (JDIMENSION r = 0; r < read; ++r) writeSamples(s, samples[r], width, pixels + r * rowBytes);
         } else {
             for (uint32_t r = 0; r < lentRows; ++r) rows[r] = pixels + r * rowBytes;
             jpeg_read_scanlines(&s->info, rows, lentRows);

@@ -41,6 +41,9 @@ public:
     virtual int decodeJpeg(int id);
     virtual int hasJpegData(int id);
 
+    // A JPEG pixmap not decoded yet reports the form its decode will give.
+    int getBytesPerPixel(int id) override;
+
     struct DecodeState;  // the decoder's working record, private to the implementation
 
 private:
@@ -54,6 +57,8 @@ private:
     int addJpeg(const char* fileName, const char* linkText, const Vector3D* corners, bool isPrivate);
     // Runs libjpeg over the compressed data; the one frame the decoder's error exit returns to.
     int runDecoder(DecodeState* state);
+    // The decoded form of the table's PixelMode: 1, 2, and 3 for any other mode.
+    int decodedBytesPerPixel() const;
     void notify(int code, int id);
 
     JpegRecord* m_jpeg;  // capacity + 1, reached by id

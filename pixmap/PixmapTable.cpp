@@ -411,6 +411,8 @@ void PixmapTable::beforeEviction() {}
 
 int PixmapTable::compare(int, int) { return 0; }
 
+int PixmapTable::getBytesPerPixel(int id) { return isValid(id) ? m_entries[id].bytesPerPixel : 0; }
+
 void PixmapTable::markDrawn(int id) {
     if (PixmapEntry* e = entry(id)) e->drawn = 1;
 }

@@ -137,6 +137,8 @@ public:
     // Converts a freshly read pixmap to the table's PixelMode.
     virtual int convertToMode(int index, PixmapKind kind);
 
+    // The camera's view of a pixmap's form: its bytes per pixel, 0 for an invalid id.
+    int getBytesPerPixel(int id) override;
     // The camera drew this pixmap in the current frame.
     void markDrawn(int id) override;
 

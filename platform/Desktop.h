@@ -7,6 +7,7 @@
 #include "platform/Win32.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace desktop {
@@ -55,8 +56,9 @@ PLATFORM_API int pumpMessages();
 // The earliest time a timer falls due; false when no timer is set.
 PLATFORM_API bool nextTimerDue(uint64_t& dueMs);
 // Moves time forward by durationMs, dispatching every timer at the moment it falls due.
+// beforePump, when given, runs before each pump (the host delivers pending files there).
 // Returns false when a pump did not settle.
-PLATFORM_API bool runFor(uint64_t durationMs);
+PLATFORM_API bool runFor(uint64_t durationMs, const std::function<void()>& beforePump = {});
 
 // The cursor shape last set with SetCursor.
 enum class CursorShape { Arrow, UpArrow };

@@ -205,17 +205,20 @@ bool nextTimerDue(uint64_t& dueMs) {
     return true;
 }
 
-bool runFor(uint64_t durationMs) {
+bool runFor(uint64_t durationMs, const std::function<void()>& beforePump) {
     Backend& clock = *state().backend;
     const uint64_t end = clock.nowMs() + durationMs;
+    bool settled = true;
     for (;;) {
-        if (pumpMessages() < 0) return false;
+        if (beforePump) beforePump();
+        settled = pumpMessages() >= 0 && settled;
         uint64_t due;
         if (!nextTimerDue(due) || due > end) break;
         clock.waitUntil(due);
     }
     clock.waitUntil(end);
-    return pumpMessages() >= 0;
+    if (beforePump) beforePump();
+    return pumpMessages() >= 0 && settled;
 }
 
 }  // namespace desktop

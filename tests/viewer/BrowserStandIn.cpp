@@ -1,8 +1,6 @@
 // The in-process browser of the viewer's tests.
 #include "BrowserStandIn.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -79,7 +77,7 @@ void BrowserStandIn::writeFile(const std::string& name, const std::string& conte
     std::ofstream(path(name), std::ios::binary) << contents;
 }
 
-void BrowserStandIn::writeJpeg(const std::string& name, int width, int height, uint32_t rgb) const {
+bool BrowserStandIn::writeJpeg(const std::string& name, int width, int height, uint32_t rgb) const {
     RgbImage image;
     image.width = width;
     image.height = height;
@@ -91,15 +89,16 @@ void BrowserStandIn::writeJpeg(const std::string& name, int width, int height, u
     }
     ByteBlock encoded;
     std::string message;
-    ASSERT_TRUE(encodeJpeg(image, 95, encoded, message)) << message;
+    if (!encodeJpeg(image, 95, encoded, message)) return false;
     writeFile(name, std::string(reinterpret_cast<const char*>(encoded.data.get()), encoded.size));
+    return true;
 }
 
-void BrowserStandIn::open() {
+bool BrowserStandIn::open() {
     std::string width = std::to_string(m_width), height = std::to_string(m_height);
     char* names[] = {const_cast<char*>("src"), const_cast<char*>("width"), const_cast<char*>("height")};
     char* values[] = {const_cast<char*>("scene.cfg"), width.data(), height.data()};
-    ASSERT_EQ(m_plugin.newp(MimeType, &m_instance, NP_EMBED, 3, names, values, nullptr), NPERR_NO_ERROR);
+    if (m_plugin.newp(MimeType, &m_instance, NP_EMBED, 3, names, values, nullptr) != NPERR_NO_ERROR) return false;
     m_instanceOpen = true;
     m_npWindow.window = m_area;
     m_npWindow.width = m_width;
@@ -107,6 +106,7 @@ void BrowserStandIn::open() {
     m_plugin.setwindow(&m_instance, &m_npWindow);
     SetFocus(m_area);
     pump();
+    return true;
 }
 
 void BrowserStandIn::embed(const std::string& configName) {
@@ -127,6 +127,18 @@ int BrowserStandIn::deliverAll() {
         pump();
     }
     return served;
+}
+
+bool BrowserStandIn::deliverFirst(const std::string& url) {
+    for (auto request = pending.begin(); request != pending.end(); ++request) {
+        if (request->url != url) continue;
+        const Request served = *request;
+        pending.erase(request);
+        deliver(served.url, path(served.url), served.notifyData);
+        pump();
+        return true;
+    }
+    return false;
 }
 
 void BrowserStandIn::deliver(const std::string& url, const std::string& file, void* notifyData) {

@@ -27,15 +27,17 @@ public:
     std::string path(const std::string& name) const { return m_folder + "/" + name; }
     void writeFile(const std::string& name, const std::string& contents) const;
     // A JPEG of one colour (0xRRGGBB).
-    void writeJpeg(const std::string& name, int width, int height, uint32_t rgb) const;
+    bool writeJpeg(const std::string& name, int width, int height, uint32_t rgb) const;
 
     // Creates the instance and gives it the plug-in window (with the focus), as a page load does.
-    void open();
+    bool open();
     // Streams the embedded scene file (a name in the folder).
     void embed(const std::string& configName);
     // Serves the requests in the order they were made, and those they cause, until none
     // is left; a file missing from the folder fails its fetch. Returns how many were served.
     int deliverAll();
+    // Serves the first pending request for url only; false when there is none.
+    bool deliverFirst(const std::string& url);
     // Runs the desktop's messages and lets time pass.
     void pump() { desktop::pumpMessages(); }
     void wait(uint64_t ms) { desktop::runFor(ms); }

@@ -36,7 +36,7 @@ TEST(Startup, CentreAndProjectionScaleFollowTheScreenAndFieldOfView) {
         SCOPED_TRACE(c.width);
         BrowserStandIn browser(c.width, c.height);
         browser.writeFile("scene.cfg", "");
-        browser.open();
+        ASSERT_TRUE(browser.open());
         browser.embed("scene.cfg");
         ASSERT_NE(viewer.camera, nullptr);
         EXPECT_EQ(viewer.centreX, c.cx);
@@ -56,7 +56,7 @@ TEST(Startup, TurnsByTheInitialBiasAndResetsTheDragLimits) {
     BrowserStandIn browser;
     viewerSettings.swingDegMax = 1.0f;  // left by an earlier viewer of the module
     browser.writeFile("scene.cfg", "userinitrotatebias 90\n");
-    browser.open();
+    ASSERT_TRUE(browser.open());
     browser.embed("scene.cfg");
     ASSERT_NE(viewer.camera, nullptr);
     Vector3D right, up, forward;
@@ -77,7 +77,7 @@ TEST(Startup, FallsBackToTheConventionalManagerWithoutAMessage) {
     BrowserStandIn browser;
     setFirstMemoryManagerFactory([](uint32_t) -> MemoryManager* { return new UnusableManager(); });
     browser.writeFile("scene.cfg", "");
-    browser.open();
+    ASSERT_TRUE(browser.open());
     browser.embed("scene.cfg");
     setFirstMemoryManagerFactory(nullptr);
     ASSERT_NE(viewer.memory, nullptr);
@@ -88,7 +88,7 @@ TEST(Startup, FallsBackToTheConventionalManagerWithoutAMessage) {
 
 TEST(Startup, AConfigurationThatCannotBeOpenedFailsAfterScreenMemoryAndLights) {
     BrowserStandIn browser;
-    browser.open();
+    ASSERT_TRUE(browser.open());
     browser.embed("absent.cfg");  // streamed under a name that is not in the folder
     EXPECT_EQ(messagesOf(browser),
               (std::vector<std::string>{"ERROR: Cannot open config tile (" + browser.path("absent.cfg") + ").\n",
@@ -105,7 +105,7 @@ TEST(Startup, AConfigurationThatCannotBeOpenedFailsAfterScreenMemoryAndLights) {
 TEST(Startup, ShutdownDestroysEverythingStartUpMade) {
     BrowserStandIn browser;
     browser.writeFile("scene.cfg", "objectstotal 4\nobject room.txt 0 0 0\n");
-    browser.open();
+    ASSERT_TRUE(browser.open());
     browser.embed("scene.cfg");
     EXPECT_NE(viewer.scenery, nullptr);
     EXPECT_EQ(browser.fetched, (std::vector<std::string>{"room.txt"}));
@@ -120,7 +120,7 @@ TEST(Startup, ShutdownDestroysEverythingStartUpMade) {
 TEST(Frame, FirstPaintShowsWaitingOnWhiteMovedOnePixelLeftAndUp) {
     BrowserStandIn browser(160, 120);
     browser.writeFile("scene.cfg", "");
-    browser.open();
+    ASSERT_TRUE(browser.open());
     browser.embed("scene.cfg");
     EXPECT_FALSE(frame.firstFrame);
     // The back surface lands one pixel up and left, so the area's last column and row
@@ -138,7 +138,7 @@ TEST(Frame, FirstPaintShowsWaitingOnWhiteMovedOnePixelLeftAndUp) {
 TEST(Frame, ALostPrimaryIsRestoredAtTheNextRedraw) {
     BrowserStandIn browser(160, 120);
     browser.writeFile("scene.cfg", "");
-    browser.open();
+    ASSERT_TRUE(browser.open());
     browser.embed("scene.cfg");
     desktop::loseSurfaces();
     InvalidateRect(browser.pluginWindow(), nullptr, FALSE);

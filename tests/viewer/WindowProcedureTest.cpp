@@ -17,7 +17,7 @@ class WindowProcedureTest : public ::testing::Test {
 protected:
     void SetUp() override {
         browser.writeFile("scene.cfg", "objectstotal 1\n");
-        browser.open();
+        ASSERT_TRUE(browser.open());
         browser.embed("scene.cfg");
         ASSERT_NE(viewer.camera, nullptr);
     }
@@ -74,7 +74,7 @@ TEST_F(WindowProcedureTest, TheFrameAtRestUsesTheFilteredFiller) {
 class HotSpotTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        browser.writeJpeg("link.jpg", 8, 8, 0x3366CC);
+        ASSERT_TRUE(browser.writeJpeg("link.jpg", 8, 8, 0x3366CC));
         const Vector3D corners[4] = {{0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 0, 0}};
         id = store.addFile(browser.path("link.jpg").c_str(), "room2.page", corners, PixmapKind::None, false, false);
         ASSERT_GT(id, 0);

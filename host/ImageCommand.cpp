@@ -1,0 +1,107 @@
+// `kelmira image`: one image file through a JpegPixmapTable, as the viewer loads textures
+// (addFile with kind 0, then lockRows row by row), out as an 8-bit RGB PNG.
+#include "host/ImageCommand.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "display/Target.h"
+#include "host/PngWriter.h"
+#include "memory/MemoryManager.h"
+#include "pixmap/Pixmap.h"
+
+namespace {
+
+constexpr const char* Usage = "usage: kelmira image FILE --out OUT.png [--mode 1|2|3]\n";
+
+struct ImageOptions {
+    const char* file = nullptr;
+    const char* out = nullptr;
+    PixelMode mode = PixelMode::ThreeBytes;
+};
+
+bool parseOptions(int argc, char** argv, ImageOptions& options) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
+            options.out = argv[++i];
+        } else if (std::strcmp(argv[i], "--mode") == 0 && i + 1 < argc) {
+            const char* mode = argv[++i];
+            if (std::strlen(mode) != 1 || mode[0] < '1' || mode[0] > '3') return false;
+            options.mode = static_cast<PixelMode>(mode[0] - '0');
+        } else if (argv[i][0] != '-' && !options.file) {
+            options.file = argv[i];
+        } else {
+            return false;
+        }
+    }
+    return options.file && options.out;
+}
+
+// One lent row of pixels in the table's form to red, green, blue.
+void rowToRgb(const uint8_t* pixel, int width, int bytesPerPixel, const PaletteEntry* palette, uint8_t* rgb) {
+    for (int x = 0; x < width; ++x, pixel += bytesPerPixel, rgb += 3) {
+        if (bytesPerPixel == 1) {
+            const PaletteEntry& p = palette[pixel[0]];
+            rgb[0] = p.red, rgb[1] = p.green, rgb[2] = p.blue;
+        } else if (bytesPerPixel == 2) {
+            const uint32_t v = static_cast<uint32_t>(pixel[0] | (pixel[1] << 8));
+            rgb[0] = static_cast<uint8_t>(red565(v));
+            rgb[1] = static_cast<uint8_t>(green565(v));
+            rgb[2] = static_cast<uint8_t>(blue565(v));
+        } else {
+            rgb[0] = pixel[2], rgb[1] = pixel[1], rgb[2] = pixel[0];
+        }
+    }
+}
+
+int failWith(const char* message) {
+    std::fprintf(stderr, "%s\n", message);
+    return 1;
+}
+
+}  // namespace
+
+int runImageCommand(int argc, char** argv) {
+    ImageOptions options;
+    if (!parseOptions(argc, argv, options)) {
+        std::fputs(Usage, stderr);
+        return 2;
+    }
+    // The viewer's manager: single-block first, the conventional one as fall-back.
+    std::unique_ptr<MemoryManager> memory(new (std::nothrow) SingleBlockMemoryManager(900));
+    if (!memory || !memory->isUsable()) memory.reset(new (std::nothrow) MemoryManager(900));
+    if (!memory || !memory->isUsable()) return failWith("Cannot even start convential memory manager.");
+    JpegPixmapTable table(2, memory.get(), nullptr);
+    if (!table.isConstructed()) return failWith("Cannot create the image store.");
+
+    // A grey ramp over the whole palette: index i is the grey i.
+    PaletteEntry palette[256];
+    for (int i = 0; i < 256; ++i) palette[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i)};
+    table.setMode(options.mode);
+    table.setPalette(palette, 0, 256);
+
+    const int id = table.addFile(options.file, nullptr, nullptr, PixmapKind::None, false, false);
+    const int width = id ? table.getWidth(id) : 0, height = id ? table.getHeight(id) : 0;
+    if (!width || !height) return failWith(table.lastMessage());
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y) {
+        int rows = 1;
+        const uint8_t* row = table.lockRows(id, rows, 0, y, nullptr);
+        if (!row || rows < 1) {
+            table.unlock();
+            return failWith(table.lastMessage());
+        }
+        rowToRgb(row, width, table.entry(id)->bytesPerPixel, palette, rgb.data() + static_cast<size_t>(y) * width * 3);
+        table.unlock();
+    }
+    if (!writePng(options.out, width, height, rgb.data())) {
+        std::fprintf(stderr, "Cannot write %s\n", options.out);
+        return 1;
+    }
+    std::printf("%s: %d x %d, mode %d -> %s\n", options.file, width, height, static_cast<int>(options.mode), options.out);
+    return 0;
+}

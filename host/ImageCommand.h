@@ -1,0 +1,7 @@
+// `kelmira image FILE --out OUT.png [--mode 1|2|3]`: shows what the image store holds for
+// a file, by loading it as the viewer does and writing the pixels as a PNG.
+#pragma once
+
+// argv[0] is "image". Returns 0 on success, 1 when the image cannot be loaded or written
+// (the store's message is printed), 2 for a wrong command line.
+int runImageCommand(int argc, char** argv);

@@ -1,0 +1,184 @@
+#include "host/ImageCommand.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class ImageCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_previous = std::filesystem::current_path();
+        char pattern[] = "/tmp/kelmira_image_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_directory = pattern;
+        std::filesystem::current_path(m_directory);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(m_previous);
+        std::filesystem::remove_all(m_directory);
+    }
+    // Runs the command with these arguments after "image"; the printed error text in errors.
+    int run(std::vector<std::string> arguments, std::string* errors = nullptr) {
+        arguments.insert(arguments.begin(), "image");
+        std::vector<char*> argv;
+        for (std::string& a : arguments) argv.push_back(a.data());
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        const int result = runImageCommand(static_cast<int>(argv.size()), argv.data());
+        testing::internal::GetCapturedStdout();
+        const std::string printed = testing::internal::GetCapturedStderr();
+        if (errors) *errors = printed;
+        return result;
+    }
+
+private:
+    std::filesystem::path m_previous, m_directory;
+};
+
+void writeFile(const std::string& name, const Bytes& bytes) {
+    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes readFile(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The PNG's pixels as 8-bit RGB, read with libpng's own reader.
+Bytes readPng(const std::string& name, int& width, int& height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, name.c_str())) return {};
+    image.format = PNG_FORMAT_RGB;
+    Bytes rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
+    width = static_cast<int>(image.width);
+    height = static_cast<int>(image.height);
+    return rgb;
+}
+
+// Three colours over two rows as a TPC file (blue, green, red bytes).
+const Bytes Colours = {200, 100, 50, 0, 0, 0, 255, 255, 255, 13, 77, 201, 1, 2, 3, 250, 128, 64};
+
+Bytes tpcFile() {
+    Bytes file = {3, 0, 2, 0};  // width 3, height 2
+    for (size_t i = 0; i < Colours.size(); i += 3) file.insert(file.end(), {Colours[i + 2], Colours[i + 1], Colours[i]});
+    return file;
+}
+
+Bytes jpegFile(int width, int height) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_start_compress(&info, TRUE);
+    Bytes row(static_cast<size_t>(width) * 3);
+    for (int y = 0; y < height; ++y) {
+        for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>(i * 5 + y * 11);
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes file(buffer, buffer + size);
+    std::free(buffer);
+    return file;
+}
+
+Bytes libjpegRgb(const Bytes& file) {
+    jpeg_decompress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
+    jpeg_read_header(&info, TRUE);
+    jpeg_start_decompress(&info);
+    Bytes rgb(static_cast<size_t>(info.output_width) * info.output_height * 3);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW rows[1] = {rgb.data() + static_cast<size_t>(info.output_scanline) * info.output_width * 3};
+        jpeg_read_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return rgb;
+}
+
+}  // namespace
+
+TEST_F(ImageCommandTest, EachModeShowsThePixelsInItsPrecision) {
+    writeFile("colours.tpc", tpcFile());
+    struct Case { const char* mode; int (*expected)(const Bytes& rgb, size_t pixel, int channel); };
+    const Case cases[] = {
+        {"3", [](const Bytes& rgb, size_t p, int c) { return int{rgb[p + c]}; }},
+        // 5-6-5 keeps the top 5, 6, 5 bits; the extractors fill the rest with ones.
+        {"2", [](const Bytes& rgb, size_t p, int c) { return c == 1 ? (rgb[p + c] & 0xFC) | 3 : (rgb[p + c] & 0xF8) | 7; }},
+        // One byte: the grey of the channels' mean, shown through the grey-ramp palette.
+        {"1", [](const Bytes& rgb, size_t p, int) { return (rgb[p] + rgb[p + 1] + rgb[p + 2]) / 3; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ASSERT_EQ(run({"colours.tpc", "--out", "out.png", "--mode", c.mode}), 0);
+        int width = 0, height = 0;
+        const Bytes png = readPng("out.png", width, height);
+        ASSERT_EQ(width, 3);
+        ASSERT_EQ(height, 2);
+        for (size_t p = 0; p < Colours.size(); p += 3)
+            for (int channel = 0; channel < 3; ++channel)
+                EXPECT_EQ(png[p + channel], c.expected(Colours, p, channel)) << "pixel " << p / 3 << " channel " << channel;
+    }
+}
+
+TEST_F(ImageCommandTest, JpegAndPcxComeOutAsTheirDecodersSeeThem) {
+    const Bytes jpeg = jpegFile(19, 11);
+    writeFile("photo.jpg", jpeg);
+    ASSERT_EQ(run({"photo.jpg", "--out", "photo.png"}), 0);  // mode 3 by default
+    int width = 0, height = 0;
+    EXPECT_EQ(readPng("photo.png", width, height), libjpegRgb(jpeg));
+    EXPECT_EQ(width, 19);
+
+    const std::string fixtures = KELMIRA_PIXMAP_FIXTURES;
+    ASSERT_EQ(run({fixtures + "/magick8.pcx", "--out", "pcx.png"}), 0);
+    EXPECT_EQ(readPng("pcx.png", width, height), readFile(fixtures + "/magick8.rgb"));
+}
+
+TEST_F(ImageCommandTest, FailuresPrintTheStoreMessageOrTheUsage) {
+    std::string errors;
+    EXPECT_EQ(run({"missing.pcx", "--out", "out.png"}, &errors), 1);
+    EXPECT_EQ(errors, "Cannot open file\n");
+    writeFile("fake.jpg", {1, 2, 3});
+    EXPECT_EQ(run({"fake.jpg", "--out", "out.png"}, &errors), 1);
+    EXPECT_NE(errors.find("JPEG decorder decoding errror\n"), std::string::npos) << errors;
+    writeFile("colours.tpc", tpcFile());
+    EXPECT_EQ(run({"colours.tpc", "--out", "no/such/dir/out.png"}, &errors), 1);
+    EXPECT_EQ(errors, "Cannot write no/such/dir/out.png\n");
+    for (const std::vector<std::string>& wrong : std::vector<std::vector<std::string>>{
+             {"colours.tpc"}, {"--out", "out.png"}, {"colours.tpc", "--out", "out.png", "--mode", "4"},
+             {"colours.tpc", "--out", "out.png", "--fast"}, {"a.tpc", "b.tpc", "--out", "out.png"}}) {
+        EXPECT_EQ(run(wrong, &errors), 2);
+        EXPECT_EQ(errors.rfind("usage: kelmira image", 0), 0u) << errors;
+    }
+    EXPECT_FALSE(std::filesystem::exists("out.png"));
+}

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "memory/MemoryManager.h"
+#include "models/ModelLoading.h"
+#include "objects/ColorPolygons3D.h"
+#include "objects/Geometry.h"
+#include "objects/TexturePolygons3D.h"
+#include "pixmap/PixmapTable.h"
+#include "plugin/EntryPoints.h"
+#include "tests/models/TextFile.h"
+
+namespace {
+
+// The browser's side of the fetches: records each one, and refuses them all when told to.
+struct Fetches {
+    static std::vector<std::string> urls;
+    static std::vector<TextureRequest*> requests;
+    static NPError result;
+    static NPError getURLNotify(NPP, const char* url, const char* target, void* notifyData) {
+        if (target) return NPERR_INVALID_PARAM;
+        if (result != NPERR_NO_ERROR) return result;
+        urls.push_back(url);
+        requests.push_back(static_cast<TextureRequest*>(notifyData));
+        return NPERR_NO_ERROR;
+    }
+};
+std::vector<std::string> Fetches::urls;
+std::vector<TextureRequest*> Fetches::requests;
+NPError Fetches::result = NPERR_NO_ERROR;
+
+class PolygonModelLoader : public testing::Test {
+protected:
+    void SetUp() override {
+        browser.version = NPVERS_HAS_NOTIFICATION;
+        browser.geturlnotify = &Fetches::getURLNotify;
+        NP_Initialize(&browser);
+        Fetches::result = NPERR_NO_ERROR;
+    }
+    void TearDown() override {
+        for (TextureRequest* request : Fetches::requests) delete request;
+        Fetches::requests.clear();
+        Fetches::urls.clear();
+        releaseModelTables(tables);
+        NP_Shutdown();
+        verboseLoading = 1;
+    }
+    int load(const std::string& name, bool verbose = false) {
+        verboseLoading = verbose;
+        testing::internal::CaptureStdout();
+        int result = loadPolygonModel(&instance, name.c_str(), 64, 64, 64, 16, tables, nullptr, &images, 1, 0);
+        output = testing::internal::GetCapturedStdout();
+        return result;
+    }
+
+    NPNetscapeFuncs browser{};
+    NPP_t instance{};
+    MemoryManager memory{8};
+    PixmapTable images{8, &memory};
+    ModelTables tables;
+    std::string output;
+};
+
+const char* const Wall =
+    "texturerectangle 1 2 3 4 5 6\n"
+    "0 0 0 0 -1 0 0 0\n0 0 5 0 -1 0 0 63\n10 0 5 0 -1 0 63 63\n10 0 0 0 -1 0 63 0\n";
+
+}  // namespace
+
+// Each record becomes one fetch of the current texture, its request naming the model it
+// belongs to; the polygons wait for their textures.
+TEST_F(PolygonModelLoader, RequestsOneTexturePerRecord) {
+    TextFile file(std::string("texture brick.jpg object pages/brick 1 1 2 2\n") + Wall +
+                  "texture stone.jpg noobject\n" + Wall);
+    const int requestedBefore = texturesRequested;
+    ASSERT_EQ(load(file.path()), 1);
+    EXPECT_EQ(loadError, 0);
+    EXPECT_EQ(output, "");
+    EXPECT_EQ(texturesRequested, requestedBefore + 2);
+    EXPECT_EQ(Fetches::urls, (std::vector<std::string>{"brick.jpg", "stone.jpg"}));
+    ASSERT_NE(tables.object, nullptr);
+    EXPECT_EQ(tables.object->isA("TexturePolygons3D"), 1);
+    auto& object = *static_cast<TexturePolygons3D*>(tables.object);
+    EXPECT_EQ(object.count(), 0u);
+    const TextureRequest& first = *Fetches::requests[0];
+    EXPECT_EQ(first.tag, TextureRequestTag);
+    EXPECT_EQ(first.hasLink, 1);
+    EXPECT_EQ(first.pixmapTable, &images);
+    EXPECT_EQ(first.pixmapTableHandle, images.handle());
+    EXPECT_EQ(first.objectHandle, object.ownerHandle());
+    EXPECT_EQ(first.modelTables, &tables);
+    EXPECT_EQ(first.polygonCapacity, 16);
+    EXPECT_EQ(Fetches::requests[1]->hasLink, 0);
+}
+
+TEST_F(PolygonModelLoader, PrintsProgressAndStatisticsWhenVerbose) {
+    TextFile file(Wall);
+    ASSERT_EQ(load(file.path(), true), 1);
+    EXPECT_EQ(output, "Loading File " + file.path() + "....         0\b\b\b\b\b\b\b\b\b\b         1\n\r" +
+                          file.path() + ": Total 0 vertices, 0 normals, 0 pairs, 0 polygons,\n\r" +
+                          "Vertex Range: X (    0.0,    10.0), Y (    0.0,     0.0), Z (    0.0,     5.0)\n\r");
+}
+
+// A browser too old for notifications fetches nothing: no request is kept or counted.
+TEST_F(PolygonModelLoader, RefusedFetchesAreNeitherKeptNorCounted) {
+    Fetches::result = NPERR_INCOMPATIBLE_VERSION_ERROR;
+    TextFile file(std::string(Wall) + Wall);
+    const int requestedBefore = texturesRequested;
+    ASSERT_EQ(load(file.path()), 1);
+    EXPECT_EQ(texturesRequested, requestedBefore);
+    EXPECT_TRUE(Fetches::requests.empty());
+}
+
+TEST_F(PolygonModelLoader, EmptyNamesGiveAnEmptyObjectAndMissingFilesFail) {
+    ASSERT_EQ(load(""), 1);
+    EXPECT_EQ(output, "");
+    EXPECT_NE(tables.object, nullptr);
+    releaseModelTables(tables);
+    EXPECT_EQ(load("/nonexistent/model.txt"), 0);
+    EXPECT_EQ(loadError, 2);
+    EXPECT_EQ(output, "[/nonexistent/model.txt]: OPEN ERROR\n\r");
+}
+
+TEST_F(PolygonModelLoader, AnObjectThatCannotBeMadeFailsTheLoad) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(loadPolygonModel(&instance, "m.txt", 8, 8, 8, -1, tables, nullptr, &images, 1, 0), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Cannot create TexturePolygons3D (memory?) [m.txt]\n\r");
+    EXPECT_EQ(loadError, 1);
+    EXPECT_EQ(tables.object, nullptr);
+    EXPECT_NE(tables.pairs, nullptr);
+    releaseModelTables(tables);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(loadColourQuads("m.txt", 8, 8, 8, -1, tables, nullptr, 0), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Cannot create ColorPolygons3D (memory?) [m.txt]\n\r");
+}
+
+TEST(ColourPolygonLoaders, AddPolygonsUntilTheTableIsFull) {
+    const std::string quad = "q 255 0 0 0 0 255\n0 0 0 0 -1 0\n0 0 1 0 -1 0\n1 0 1 0 -1 0\n1 0 0 0 -1 0\n";
+    TextFile file(quad + quad + quad);
+    ModelTables tables;
+    verboseLoading = 0;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(loadColourQuads(file.path().c_str(), 16, 16, 16, 2, tables, nullptr, 1), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "  \a[" + file.path() + "]Table Full\a                ");
+    auto& object = *static_cast<ColorPolygons3D*>(tables.object);
+    EXPECT_EQ(object.count(), 2u);
+    EXPECT_EQ(tables.vertices->count(), 4u);  // the corners are shared
+    releaseModelTables(tables);
+
+    TextFile triangles("t 1 2 3 4 5 6\n0 0 0 0 0 1\n1 0 0 0 0 1\n0 1 0 0 0 1\nt 1 2 3 4 5 6\n0 0 0 0 0 1\n1 0 0 0 0\n");
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(loadColourTriangles(triangles.path().c_str(), 16, 16, 16, 8, tables, nullptr, 0), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(static_cast<ColorPolygons3D*>(tables.object)->count(), 1u);
+    releaseModelTables(tables);
+    verboseLoading = 1;
+}

@@ -1,0 +1,265 @@
+#include "PixmapTestSupport.h"
+
+#include <jpeglib.h>
+
+#include <string>
+
+#include "pixmap/PixelForms.h"
+
+namespace {
+
+// The notifications of the table under test, in order.
+std::vector<int> notifications;
+void recordNotification(int code, const char*) { notifications.push_back(code); }
+
+// A JPEG made by libjpeg's own compressor: components 3 (RGB) or 1 (grey).
+Bytes compressJpeg(int width, int height, int components, bool progressive = false) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = components;
+    info.in_color_space = components == 3 ? JCS_RGB : JCS_GRAYSCALE;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 85, TRUE);
+    if (progressive) jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    Bytes row(static_cast<size_t>(width * components));
+    for (int y = 0; y < height; ++y) {
+        // Gradients with a checkered ripple, so that every channel varies in both directions.
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < components; ++c)
+                row[static_cast<size_t>(x * components + c)] =
+                    static_cast<uint8_t>((x * 7 + y * 3 * (c + 1) + ((x ^ y) & 4) * 9 + c * 60) & 0xFF);
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes file(buffer, buffer + size);
+    std::free(buffer);
+    return file;
+}
+
+// libjpeg's own decode of the same bytes: red, green, blue per pixel (grey repeated).
+Bytes referenceRgb(const Bytes& file) {
+    jpeg_decompress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    Bytes rgb(static_cast<size_t>(info.output_width) * info.output_height * 3);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW rows[1] = {rgb.data() + static_cast<size_t>(info.output_scanline) * info.output_width * 3};
+        jpeg_read_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return rgb;
+}
+
+struct GreyPalette {
+    PaletteEntry entries[256] = {};
+};
+
+class JpegPixmapTableTest : public ScratchDirectory {
+protected:
+    void SetUp() override {
+        ScratchDirectory::SetUp();
+        notifications.clear();
+        colour = compressJpeg(37, 23, 3);
+        writeFile("photo.jpg", colour);
+    }
+    int add(JpegPixmapTable& t, const char* name, bool isPrivate = false) {
+        return t.addFile(name, nullptr, nullptr, PixmapKind::None, isPrivate, false);
+    }
+    Bytes colour;
+    SingleBlockMemoryManager memory{64};
+    JpegPixmapTable table{8, &memory, recordNotification};
+};
+
+}  // namespace
+
+TEST_F(JpegPixmapTableTest, DecodesIntoEachModeAsTheLibraryDoes) {
+    GreyPalette palette;
+    for (bool progressive : {false, true}) {
+        const Bytes file = compressJpeg(37, 23, 3, progressive);
+        writeFile("picture.jpg", file);
+        const Bytes rgb = referenceRgb(file);
+        for (PixelMode mode : {PixelMode::OneByte, PixelMode::TwoBytes, PixelMode::ThreeBytes, PixelMode::Keep}) {
+            SCOPED_TRACE(std::to_string(progressive) + " mode " + std::to_string(static_cast<int>(mode)));
+            JpegPixmapTable fresh(4, &memory, nullptr);
+            fresh.setPalette(palette.entries, 16, 240);
+            fresh.setMode(mode);
+            const int id = add(fresh, "picture.jpg");
+            ASSERT_EQ(id, 1) << fresh.lastMessage();
+            EXPECT_TRUE(fresh.entry(id)->flags & PixmapNotResident);
+            const Bytes pixels = readPixels(fresh, id);
+            Bytes expected;
+            for (size_t i = 0; i < rgb.size(); i += 3) {
+                const int r = rgb[i], g = rgb[i + 1], b = rgb[i + 2];
+                if (mode == PixelMode::OneByte) {
+                    expected.push_back(greyRampIndex(16, 240, (r + g + b) / 3));
+                } else if (mode == PixelMode::TwoBytes) {
+                    const uint16_t v = pack565(r, g, b);
+                    expected.insert(expected.end(), {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)});
+                } else {
+                    expected.insert(expected.end(), {static_cast<uint8_t>(b), static_cast<uint8_t>(g), static_cast<uint8_t>(r)});
+                }
+            }
+            EXPECT_EQ(fresh.getWidth(id), 37);
+            EXPECT_EQ(fresh.getHeight(id), 23);
+            EXPECT_EQ(pixels, expected);
+        }
+    }
+}
+
+TEST_F(JpegPixmapTableTest, GreyscaleJpegGivesThreeEqualBytes) {
+    const Bytes file = compressJpeg(16, 9, 1);
+    writeFile("grey.jpg", file);
+    table.setMode(PixelMode::ThreeBytes);
+    const Bytes pixels = readPixels(table, add(table, "grey.jpg"));
+    const Bytes rgb = referenceRgb(file);
+    ASSERT_EQ(pixels.size(), 16u * 9 * 3);
+    EXPECT_EQ(pixels, rgb);  // grey repeated three times reads the same in any channel order
+    for (size_t i = 0; i < pixels.size(); i += 3) {
+        ASSERT_EQ(pixels[i], pixels[i + 1]);
+        ASSERT_EQ(pixels[i], pixels[i + 2]);
+    }
+}
+
+TEST_F(JpegPixmapTableTest, TheSameFileIsSharedOnlyOnceDecoded) {
+    const Vector3D corners[4] = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}};
+    EXPECT_EQ(table.addFile("photo.jpg", "room", corners, PixmapKind::None, false, false), 1);
+    EXPECT_EQ(add(table, "photo.jpg"), 2);
+    EXPECT_EQ(table.hasJpegData(1), 1);
+    EXPECT_EQ(notifications, std::vector<int>{});
+    EXPECT_EQ(table.getWidth(1), 37);  // decodes
+    EXPECT_EQ(notifications, (std::vector<int>{JpegDecodeStarts, JpegDecoded}));
+    EXPECT_EQ(add(table, "photo.jpg"), 1);
+    EXPECT_EQ(add(table, "photo.jpg", true), 3);
+    const LinkRecord* link = table.entry(1)->link;
+    ASSERT_NE(link, nullptr);
+    EXPECT_STREQ(link->text, "room");
+    EXPECT_EQ(link->corners[2], corners[2]);
+    EXPECT_EQ(link->extent[2], corners[2]);
+}
+
+TEST_F(JpegPixmapTableTest, ATruncatedJpegDecodesWithOneWarning) {
+    const Bytes whole = compressJpeg(64, 64, 3);
+    const Bytes cut(whole.begin(), whole.begin() + static_cast<long>(whole.size() * 3 / 4));
+    writeFile("cut.jpg", cut);
+    table.setMode(PixelMode::ThreeBytes);
+    const int id = add(table, "cut.jpg");
+    ASSERT_NE(id, 0);
+    testing::internal::CaptureStderr();
+    int rows = 64;
+    const uint8_t* pixels = table.lockRows(id, rows, 0, 0, nullptr);
+    table.unlock();
+    const std::string warnings = testing::internal::GetCapturedStderr();
+    EXPECT_NE(pixels, nullptr);
+    EXPECT_EQ(rows, 64);
+    EXPECT_EQ(warnings, "Premature EOF in JPEG file\n");
+    // What arrived is the image's own top; the rest is what the library makes of the end.
+    const Bytes rgb = referenceRgb(cut);
+    ASSERT_TRUE(std::equal(rgb.begin(), rgb.begin() + 64 * 3, referenceRgb(whole).begin()));
+    const Bytes decoded = readPixels(table, id);
+    ASSERT_EQ(decoded.size(), rgb.size());
+    for (size_t i = 0; i < rgb.size(); i += 3) {
+        ASSERT_EQ(decoded[i], rgb[i + 2]) << "byte " << i;
+        ASSERT_EQ(decoded[i + 2], rgb[i]) << "byte " << i;
+    }
+}
+
+TEST_F(JpegPixmapTableTest, AFixedSizeAnswersUntilTheFirstDecode) {
+    int width = 0, height = 0;
+    EXPECT_EQ(table.getJpegSize(width, height), 0);
+    table.setJpegSize(64, 64);
+    EXPECT_EQ(table.getJpegSize(width, height), 1);
+    EXPECT_EQ(width, 64);
+    EXPECT_EQ(height, 64);
+    const int id = add(table, "photo.jpg");
+    EXPECT_EQ(table.getWidth(id), 64);
+    EXPECT_EQ(table.getHeight(id), 64);
+    EXPECT_TRUE(notifications.empty());
+    EXPECT_TRUE(table.entry(id)->flags & PixmapNotResident);
+    table.setMode(PixelMode::TwoBytes);
+    EXPECT_EQ(table.getBytesPerPixel(id), 2);  // the form the decode will give
+    EXPECT_EQ(table.decodeJpeg(id), 1);
+    EXPECT_EQ(table.getWidth(id), 37);
+    EXPECT_EQ(table.getHeight(id), 23);
+    table.setJpegSize(-1, 5);
+    EXPECT_EQ(table.getJpegSize(width, height), 0);
+}
+
+TEST_F(JpegPixmapTableTest, NotAJpegFailsEachDecodeAndKeepsItsData) {
+    writeFile("fake.jpg", {'G', 'I', 'F', '8', '9', 'a', 0, 0});
+    const int id = add(table, "fake.jpg");
+    ASSERT_EQ(id, 1);
+    testing::internal::CaptureStderr();
+    int rows = 1;
+    EXPECT_EQ(table.lockRows(id, rows, 0, 0, nullptr), nullptr);
+    EXPECT_EQ(table.getWidth(id), 0);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_NE(printed.find("Not a JPEG file"), std::string::npos) << printed;
+    EXPECT_STREQ(table.lastMessage(), "JPEG decorder decoding errror");
+    EXPECT_EQ(notifications, (std::vector<int>{JpegDecodeStarts, JpegDecodeFailed, JpegDecodeStarts, JpegDecodeFailed}));
+    EXPECT_EQ(table.hasJpegData(id), 1);
+    EXPECT_TRUE(table.entry(id)->flags & PixmapNotResident);
+    EXPECT_EQ(memory.bytesInUse(), 8u);
+}
+
+TEST_F(JpegPixmapTableTest, FilesThatCannotBeReadLeaveNoEntry) {
+    writeFile("empty.jpg", {});
+    struct Case { const char* name; const char* message; };
+    const Case cases[] = {{"missing.jpg", "Cannot open JPEG file."}, {"empty.jpg", "JPEG data read error"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(add(table, c.name), 0);
+        EXPECT_STREQ(table.lastMessage(), c.message);
+        EXPECT_EQ(table.isValid(1), 0);
+        EXPECT_EQ(memory.bytesInUse(), 0u);
+    }
+    JpegPixmapTable one(1, &memory, nullptr);
+    EXPECT_EQ(add(one, "photo.jpg"), 1);
+    EXPECT_EQ(add(one, "photo.jpg"), 0);
+    EXPECT_STREQ(one.lastMessage(), "Table full");
+}
+
+TEST_F(JpegPixmapTableTest, SwappingOutDropsOnlyTheDecodedPixels) {
+    table.setMode(PixelMode::ThreeBytes);
+    const int id = add(table, "photo.jpg");
+    const Bytes first = readPixels(table, id);
+    EXPECT_EQ(memory.bytesInUse(), colour.size() + first.size());
+    notifications.clear();
+    EXPECT_EQ(table.swapOut(id), 1);
+    EXPECT_EQ(memory.bytesInUse(), colour.size());
+    EXPECT_EQ(notifications, std::vector<int>{JpegSwappedOut});
+    // Decoded again, now in the form the table has by then.
+    table.setMode(PixelMode::TwoBytes);
+    const Bytes second = readPixels(table, id);
+    EXPECT_EQ(table.entry(id)->bytesPerPixel, 2);
+    EXPECT_EQ(table.entry(id)->pitch, 37 * 2);
+    ASSERT_EQ(second.size(), 37u * 23 * 2);
+    EXPECT_EQ(load16(second.data()), pack565(first[2], first[1], first[0]));
+    EXPECT_EQ(table.remove(id), 1);
+    EXPECT_EQ(memory.bytesInUse(), 0u);
+    EXPECT_EQ(table.hasJpegData(id), 0);
+}
+
+TEST_F(JpegPixmapTableTest, OtherKindsAreAddedAsPrivatePixmaps) {
+    writeFile("a.bpc", xpcFile(1, 1, {7}));
+    EXPECT_EQ(add(table, "a.bpc"), 1);
+    EXPECT_EQ(add(table, "a.bpc"), 2);
+    EXPECT_EQ(table.entry(1)->flags & (PixmapPrivate | PixmapSwappable), PixmapPrivate | PixmapSwappable);
+    EXPECT_EQ(table.hasJpegData(1), 0);
+    EXPECT_EQ(readPixels(table, 2), Bytes{7});
+}

@@ -1,0 +1,69 @@
+// The entry loader: the image store it makes and the model loader of each kind.
+#include "viewer/EntryLoader.h"
+
+#include <gtest/gtest.h>
+
+#include "BrowserStandIn.h"
+#include "models/ModelLoading.h"
+#include "objects/Strokes3D.h"
+#include "camera/MainProjector.h"
+#include "pixmap/JpegPixmapTable.h"
+#include "viewer/DynamicScenery.h"
+#include "viewer/ViewerState.h"
+
+namespace {
+
+class EntryLoaderTest : public ::testing::Test {
+protected:
+    void start(const std::string& configuration) {
+        browser.writeFile("scene.cfg", configuration);
+        ASSERT_TRUE(browser.open());
+        browser.embed("scene.cfg");
+        ASSERT_NE(viewer.scenery, nullptr);
+    }
+    // Delivers the configured files, then paints: the entry around the viewpoint loads.
+    void arriveAndPaint() {
+        browser.deliverAll();
+        InvalidateRect(browser.pluginWindow(), nullptr, FALSE);
+        browser.pump();
+    }
+
+    BrowserStandIn browser;
+};
+
+TEST_F(EntryLoaderTest, AStrokeEntryLoadsIntoAStoreOfTwiceItsCapacity) {
+    start("objectstotal 1\nstroke figure.stk 0 50 0 6 20 10\n");
+    browser.writeFile("figure.stk", "stroke 0 0 0 0 0 10 1 0 0\nname spine\n");
+    verboseLoading = 1;
+    arriveAndPaint();
+    ASSERT_TRUE(viewer.scenery->isEntryLoaded(1));
+    EXPECT_EQ(verboseLoading, 0);  // the loaders are silenced before a model is loaded
+    JpegPixmapTable* store = viewer.scenery->entryImageStore(1);
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->getCount(), 12);
+    EXPECT_EQ(store->mode(), PixelMode::TwoBytes);
+    Object3D* drawable = viewer.scenery->entryDrawable(1);
+    ASSERT_NE(drawable, nullptr);
+    EXPECT_TRUE(drawable->isA("Strokes3D"));
+    EXPECT_EQ(static_cast<Strokes3D*>(drawable)->findStroke("spine"), 1);
+}
+
+TEST_F(EntryLoaderTest, AModelThatCannotBeLoadedIsDroppedForGood) {
+    // The first file vanishes before it is needed; the second asks for an image store
+    // whose size does not fit. Both lie away from the viewpoint until they have arrived.
+    start("objectstotal 2\nstroke gone.stk 1000 0 0 4 20 10\nstroke huge.stk 1000 0 0 2000000000 20 10\n");
+    browser.writeFile("gone.stk", "stroke 0 0 0 0 0 10 1 0 0\n");
+    browser.writeFile("huge.stk", "stroke 0 0 0 0 0 10 1 0 0\n");
+    browser.deliverAll();
+    std::remove(browser.path("gone.stk").c_str());
+    viewer.camera->setOrigin(Vector3D{1000, 0, 0});
+    InvalidateRect(browser.pluginWindow(), nullptr, FALSE);
+    testing::internal::CaptureStdout();
+    browser.pump();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[" + browser.path("gone.stk") + "] OPEN ERROR\n\r");
+    EXPECT_FALSE(viewer.scenery->isValidEntry(1));
+    EXPECT_FALSE(viewer.scenery->isValidEntry(2));
+    EXPECT_EQ(viewer.scenery->currentEntry(), 0u);
+}
+
+}  // namespace
