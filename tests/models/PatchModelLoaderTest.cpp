@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "lighting/Lights3D.h"
 #include "memory/MemoryManager.h"
@@ -255,6 +257,47 @@ TEST(PatchModelLoader, FailuresReportedByLoadError) {
         EXPECT_EQ(load.result, c.result);
         EXPECT_EQ(loadError, c.loadError);
         EXPECT_EQ(load.output, prefixes[k] + name + c.message);
+    }
+}
+
+// Patch items with now and then a word replaced by an odd one: a bad number, an overlong
+// word, a comment mark, a line break or a keyword out of place. The loader must end, keep
+// within its capacities and (under the sanitizer build) touch nothing outside its buffers.
+TEST(PatchModelLoader, HostileFilesEndTheReadingWithinTheCapacities) {
+    const std::vector<std::string> odd = {"nan", "-inf", "1e39", "2147483648", "0x1p3", "x//y", "//",
+                                          std::string(300, 'w'), "\n", "color", "texturepatch"};
+    const char* keywords[] = {"texturepatch", "DoubleTexturePatch", "singletexturepatch", "singlebacktexturepatch",
+                              "label", "color", "bothcolor", "flash", "noshading", "zerotransparent", "// note"};
+    std::mt19937 random(5);
+    auto number = [&] { return std::to_string(static_cast<int>(random() % 7) - 3); };
+    for (int trial = 0; trial < 12; ++trial) {
+        SCOPED_TRACE(trial);
+        std::string text;
+        for (int item = 0; item < 40; ++item) {
+            const std::string keyword = keywords[random() % std::size(keywords)];
+            std::vector<std::string> words = {keyword};
+            const int numbers = keyword == "color" ? 6 : keyword == "bothcolor" ? 3
+                              : keyword == "flash" || keyword == "noshading" || keyword == "zerotransparent" ? 0
+                              : keyword == "// note" ? 0
+                              : keyword == "label" ? 48 : keyword == "DoubleTexturePatch" ? 64 : 56;
+            for (int k = 0; k < numbers; ++k) words.push_back(number());
+            for (const std::string& word : words) {
+                text += random() % 200 == 0 ? odd[random() % odd.size()] : word;
+                text += random() % 5 ? " " : "\n";
+            }
+        }
+        Options options;
+        options.patchCapacity = 16;
+        options.patchVertexCapacity = 200;
+        options.u = 1;
+        options.v = 1;
+        options.pairCapacity = 300;
+        options.textured = trial % 2 == 0;
+        PatchLoad load(text, options);
+        EXPECT_EQ(load.result, 1);
+        EXPECT_LE(load.patches().count(), 16u);
+        EXPECT_LE(load.patchTables.vertices->count(), 200u);
+        EXPECT_LE(load.patches().polygonObject()->count(), 64u);
     }
 }
 
