@@ -307,6 +307,9 @@ void ColorPatches3D::freeSplit() {
 }
 
 void ColorPatches3D::cornerNormal(const ControlNet& net, int row, int column, Vector3D& out) const {
+    // Only corners have a border walk; any other index is taken as the far corner.
+    row = row == 0 ? 0 : 3;
+    column = column == 0 ? 0 : 3;
     // At (0, 0) and (3, 3) the first tangent runs along the rows, at (0, 3) and (3, 0)
     // along the columns, so that every corner's normal comes out on the same side.
     const bool rowFirst = row == column;

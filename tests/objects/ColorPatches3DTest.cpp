@@ -59,6 +59,11 @@ TEST(ColorPatches3D, CornerNormalsCrossTheBorderTangentsWithOneSign) {
             EXPECT_VECTOR_NEAR(normal, c.normal, 1e-6);
         }
     }
+    // An index that is no corner stands for the far one, and reads nothing outside the net.
+    Vector3D normal, farCorner;
+    scene.patches.cornerNormal(cases[2].net, 7, -1, normal);
+    scene.patches.cornerNormal(cases[2].net, 3, 3, farCorner);
+    EXPECT_EQ(normal, farCorner);
 }
 
 TEST(ColorPatches3D, ZeroExponentsGiveOneQuadrilateralFromTheCornerPoints) {
@@ -339,6 +344,15 @@ TEST(ColorPatches3D, TypeTestAndValidity) {
     orphan.reportSizes(polygons, vertices, slots, attributes);
     EXPECT_EQ(polygons, 0);
     EXPECT_EQ(scene.controlPoints.count(), 0u);
+
+    // Without a patch vertex table the object is not made, yet it owns what it was given
+    // (the leak check of the sanitizer build sees both go).
+    ColorPatches3D noTable(1, nullptr, &scene.lights,
+                           new ColorPolygons3D(1, 4, &scene.positions, &scene.normals, &scene.pairs, &scene.lights,
+                                               nullptr),
+                           new Transform3D);
+    EXPECT_EQ(noTable.isValid(), 0);
+    EXPECT_EQ(noTable.setPatchPoint(1, 0, 0, {}), 0);
 }
 
 }  // namespace
