@@ -40,4 +40,4 @@ class PixmapTable;
 int loadPatchModel(const char* fileName, int patchCapacity, int patchVertexCapacity, ModelTables& patchTables,
                    int uExponent, int vExponent, int vertexCapacity, int normalCapacity, int pairCapacity,
                    ModelTables& modelTables, float scale, PixmapTable* pixmapTable, int drawOption, Lights3D* lights,
-                   bool oneSided);
+                   int oneSided);

@@ -159,7 +159,7 @@ ColorPolygons3D* createPolygonObject(uint32_t capacity, ModelTables& tables, Lig
 int loadPatchModel(const char* fileName, int patchCapacity, int patchVertexCapacity, ModelTables& patchTables,
                    int uExponent, int vExponent, int vertexCapacity, int normalCapacity, int pairCapacity,
                    ModelTables& modelTables, float scale, PixmapTable* pixmapTable, int drawOption, Lights3D* lights,
-                   bool oneSided) {
+                   int oneSided) {
     loadError = 0;
     if (!createModelTables(vertexCapacity, normalCapacity, pairCapacity, modelTables, fileName)) return 0;
 
@@ -176,8 +176,9 @@ int loadPatchModel(const char* fileName, int patchCapacity, int patchVertexCapac
 
     patchTables.normals = nullptr;
     patchTables.pairs = nullptr;
-    patchTables.vertices =
-        patchVertexCapacity < 0 ? nullptr : new (std::nothrow) vertex3Dtable(static_cast<uint32_t>(patchVertexCapacity));
+    patchTables.vertices = patchVertexCapacity < 0
+                               ? nullptr
+                               : new (std::nothrow) vertex3Dtable(static_cast<uint32_t>(patchVertexCapacity));
     if (!patchTables.vertices || !patchTables.vertices->isValid()) {
         delete polygons;
         std::printf("Cannot create vertex3Dtable for %s. (memory?)\n\r", fileName);
@@ -185,17 +186,18 @@ int loadPatchModel(const char* fileName, int patchCapacity, int patchVertexCapac
         return 0;
     }
 
-    // The patch object owns the polygon object from here on, whether it is made or not.
+    // The patch object takes the polygon object, whether or not it can be made whole.
     const uint32_t patchSlots = static_cast<uint32_t>(patchCapacity);
-    TexturePatches3D* textured =
-        pixmapTable ? new (std::nothrow) TexturePatches3D(patchSlots, patchTables.vertices, lights, polygons, nullptr)
-                    : nullptr;
-    ColorPatches3D* patches =
-        pixmapTable ? textured
-                    : new (std::nothrow) ColorPatches3D(patchSlots, patchTables.vertices, lights, polygons, nullptr);
+    TexturePatches3D* textured = nullptr;
+    ColorPatches3D* patches = nullptr;
+    if (pixmapTable)
+        patches = textured =
+            new (std::nothrow) TexturePatches3D(patchSlots, patchTables.vertices, lights, polygons, nullptr);
+    else
+        patches = new (std::nothrow) ColorPatches3D(patchSlots, patchTables.vertices, lights, polygons, nullptr);
+    if (!patches) delete polygons;
     if (!patches || !patches->isValid()) {
-        if (patches) delete patches;
-        else delete polygons;
+        delete patches;
         std::printf(pixmapTable ? "Cannot create TexturePatches3D for %s. (memory?)\n\r"
                                 : "Cannot create ColorPatches3D for %s. (memory?)\n\r",
                     fileName);
@@ -215,10 +217,8 @@ int loadPatchModel(const char* fileName, int patchCapacity, int patchVertexCapac
         return 0;
     }
     ReadingState state;
-    {
-        ModelReader reader(file);
-        readItems(reader, *patches, textured, state, scale, fileName);
-    }
+    ModelReader reader(file);
+    readItems(reader, *patches, textured, state, scale, fileName);
     printProgress(state.patches);
     if (verboseLoading) {
         std::printf("\n\r");

@@ -307,6 +307,9 @@ void ColorPatches3D::freeSplit() {
 }
 
 void ColorPatches3D::cornerNormal(const ControlNet& net, int row, int column, Vector3D& out) const {
+    // Only corners have a border walk; any other index is taken as the far corner.
+    row = row == 0 ? 0 : 3;
+    column = column == 0 ? 0 : 3;
     // At (0, 0) and (3, 3) the first tangent runs along the rows, at (0, 3) and (3, 0)
     // along the columns, so that every corner's normal comes out on the same side.
     const bool rowFirst = row == column;
@@ -317,6 +320,9 @@ void ColorPatches3D::cornerNormal(const ControlNet& net, int row, int column, Ve
     }
     out = cross(t1, t2);
     setVectorLength(out, 1.0f);
+    // -0 becomes +0, so that normals of one direction are equal byte for byte and the pair
+    // table shares them (neighbouring patches in a plane then share their edge pairs).
+    out = out + Vector3D{0.0f, 0.0f, 0.0f};
 }
 
 void ColorPatches3D::splitCubic(Vector3D& p0, Vector3D& p1, Vector3D& p2, Vector3D& p3, Vector3D& m, Vector3D& r1,

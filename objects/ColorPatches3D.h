@@ -102,7 +102,7 @@ public:
     // Unit normal of the surface at a corner of the net (row and column each 0 or 3): the
     // cross product of two tangents found by walking the net's border from the corner in
     // both directions to the first point that differs from the corner. A net whose border
-    // points all coincide gives (0, 0, 1).
+    // points all coincide gives (0, 0, 1). A row or column other than 0 is taken as 3.
     virtual void cornerNormal(const ControlNet& net, int row, int column, Vector3D& out) const;
     // Halves the cubic with control points p0..p3 at parameter 1/2: p0..p3 become the left
     // half and m, r1, r2, r3 the right half. midpoint, when given, is taken as the point at

@@ -168,7 +168,7 @@ protected:
     void attachLink(PixmapEntry& entry, const char* linkText, const Vector3D* corners);
     // The grey ramp index of an intensity 0..255.
     uint8_t greyIndex(int intensity) const;
-    // The swap file's name for an id; buffer holds at least 16 characters.
+    // The swap file's name for an id; buffer holds at least 20 characters.
     static void swapFileName(int id, char* buffer);
     void deleteSwapFile(int id);
     // write's body; exclusive refuses to replace a file that already exists, and removes

@@ -23,6 +23,7 @@ namespace {
 void repaint() { InvalidateRect(viewer.window, nullptr, FALSE); }
 
 void configuredFileArrived(std::unique_ptr<ObjectRequest> request, const char* path) {
+    if (request->retired) return;
     if (!path[0]) {
         std::printf("\a[%s]: FETCH ERROR\a\n\r", request->url);
         std::fflush(stdout);

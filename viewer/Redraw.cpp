@@ -43,6 +43,8 @@ bool renderScene(MainProjector& camera) {
     if (viewer.scenery) {
         viewer.scenery->setReportViewpoint(&camera, &scratch);
         viewer.scenery->reportSizes(polygons, vertices, slots, attributes);
+        // The scratch transform lives for this frame only.
+        viewer.scenery->setReportViewpoint(nullptr, nullptr);
         frame.entryAtViewpoint = viewer.scenery->currentEntry();
     }
     if (!camera.allocateBuffers(polygons, vertices, slots, attributes)) {

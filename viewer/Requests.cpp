@@ -28,6 +28,10 @@ std::unique_ptr<ObjectRequest> takeObjectRequest(const void* notifyData) {
     return nullptr;
 }
 
+void retireObjectRequests() {
+    for (ObjectRequest* request = outstanding; request; request = request->next) request->retired = true;
+}
+
 void freeObjectRequests() {
     while (outstanding) {
         ObjectRequest* request = outstanding;

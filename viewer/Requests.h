@@ -20,7 +20,8 @@ struct ObjectRequest {
     int32_t capacityA = 0, capacityB = 0, capacityC = 0, capacityD = 0;
     EntryPlacement placement;
     char url[WordReader::MaxWordLength + 1] = {};  // as written in the file, for reports
-    ObjectRequest* next = nullptr;                // the outstanding list
+    bool retired = false;                          // made for a viewer since replaced
+    ObjectRequest* next = nullptr;                 // the outstanding list
 };
 
 // A new record on the outstanding list; null when memory runs out.
@@ -28,5 +29,8 @@ ObjectRequest* newObjectRequest();
 // Takes the record off the outstanding list for its arrival; null when notifyData is not
 // an outstanding object request.
 std::unique_ptr<ObjectRequest> takeObjectRequest(const void* notifyData);
+// A new start of the viewer: the files still on their way belong to the configuration it
+// replaces. Their records stay until they arrive, so the arrival still knows them.
+void retireObjectRequests();
 // Frees every record still outstanding (shutdown).
 void freeObjectRequests();

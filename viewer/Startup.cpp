@@ -45,6 +45,19 @@ MemoryManager* makeMemoryManager() {
     return nullptr;
 }
 
+void destroyViewerObjects() {
+    delete viewer.scenery;
+    viewer.scenery = nullptr;
+    delete viewer.camera;
+    viewer.camera = nullptr;
+    theScreen().close();
+    delete viewer.lights;
+    viewer.lights = nullptr;
+    delete viewer.memory;
+    viewer.memory = nullptr;
+    frame.started = false;
+}
+
 }  // namespace
 
 void setFirstMemoryManagerFactory(MemoryManagerFactory factory) {
@@ -52,15 +65,11 @@ void setFirstMemoryManagerFactory(MemoryManagerFactory factory) {
 }
 
 int startViewer(const char* configPath, HWND window, NPP instance) {
-    // A second configuration for the same module replaces the first viewer rather than
-    // leaking it.
-    shutdownViewer();
+    // A second configuration for the same instance replaces the first viewer rather than
+    // leaking it; the files the first one asked for may still arrive.
+    destroyViewerObjects();
+    retireObjectRequests();
     viewer.window = window;
-    viewer.scenery = nullptr;
-    viewer.camera = nullptr;
-    viewer.memory = nullptr;
-    viewer.lights = nullptr;
-    frame.started = false;
     frame.viewAtRest = false;
     frame.entryAtViewpoint = 0;
     viewer.projectionScaleX = viewer.projectionScaleY = 1.0f;
@@ -104,15 +113,6 @@ int startViewer(const char* configPath, HWND window, NPP instance) {
 }
 
 void shutdownViewer() {
-    delete viewer.scenery;
-    viewer.scenery = nullptr;
-    delete viewer.camera;
-    viewer.camera = nullptr;
-    theScreen().close();
-    delete viewer.lights;
-    viewer.lights = nullptr;
-    delete viewer.memory;
-    viewer.memory = nullptr;
+    destroyViewerObjects();
     freeObjectRequests();
-    frame.started = false;
 }

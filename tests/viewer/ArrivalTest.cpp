@@ -63,4 +63,15 @@ TEST_F(ArrivalTest, AFailedFetchIsReportedAndNeverTakesThePreviousFile) {
     EXPECT_TRUE(messages().empty());
 }
 
+TEST_F(ArrivalTest, FilesOfAReplacedConfigurationAreNotRegistered) {
+    start("objectstotal 2\nobject a.txt 1000 0 0\n");
+    browser.writeFile("second.cfg", "objectstotal 2\nobject b.txt 2000 0 0\n");
+    browser.embed("second.cfg");  // the same instance starts again before a.txt is in
+    for (const char* name : {"a.txt", "b.txt"}) browser.writeFile(name, "");
+    EXPECT_EQ(browser.deliverAll(), 2);
+    EXPECT_STREQ(viewer.scenery->entryName(1), browser.path("b.txt").c_str());
+    EXPECT_FALSE(viewer.scenery->isValidEntry(2));
+    EXPECT_TRUE(messages().empty());
+}
+
 }  // namespace

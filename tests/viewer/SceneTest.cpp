@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "BrowserStandIn.h"
 #include "TestScenes.h"
 #include "camera/MainProjector.h"
 #include "memory/MemoryManager.h"
+#include "pixmap/JpegPixmapTable.h"
 #include "viewer/Arrival.h"
 #include "viewer/DynamicScenery.h"
 #include "viewer/ViewerState.h"
@@ -89,6 +91,31 @@ TEST_F(SceneTest, ShowsTheWallAheadThenTurnsLeftTowardsTheLeftWall) {
     EXPECT_TRUE(colourIs(centre(), Red));
     EXPECT_TRUE(colourIs(browser.pixel(4, 60), Green));  // the left wall enters from the left
     EXPECT_TRUE(browser.messageBoxes().empty());
+}
+
+TEST_F(SceneTest, ImagesFaceWhereTheyHangAndTheViewVectorFollowsTheCamera) {
+    settle();
+    JpegPixmapTable* store = viewer.scenery->entryImageStore(1);
+    ASSERT_NE(store, nullptr);
+    int checked = 0;
+    for (int id = 1; id <= store->getCount(); ++id) {
+        const char* name = store->getName(id);
+        if (!name) continue;
+        const std::string file = name;
+        const Vector3D facing = store->orientation(id);
+        if (file.find("red.jpg") != std::string::npos) {
+            EXPECT_NEAR(facing.y, 1.0f, 1e-4);  // the front wall's centre lies ahead
+            ++checked;
+        } else if (file.find("green.jpg") != std::string::npos) {
+            EXPECT_NEAR(facing.x, -1.0f, 1e-4);  // the left wall's to the left
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 2);
+    EXPECT_NEAR(store->viewVector().y, 1.0f, 1e-4);
+    desktop::pressKey(VK_LEFT);
+    browser.pump();
+    EXPECT_NEAR(store->viewVector().x, -std::sin(3.0f * 3.1415926f / 180.0f), 1e-4);
 }
 
 TEST_F(SceneTest, WalkingIntoTheSecondSphereShowsTheSecondRoomAndUnloadsTheFirst) {

@@ -9,6 +9,7 @@
 
 #include "BrowserStandIn.h"
 #include "TestScenes.h"
+#include "viewer/DynamicScenery.h"
 #include "viewer/Redraw.h"
 #include "viewer/ViewerState.h"
 
@@ -59,10 +60,19 @@ BrowserStandIn& scene() {
     return *browser;
 }
 
+// Every wall in the model: the frames measured are the real scene.
+bool sceneIsComplete() {
+    Object3D* ring = viewer.scenery ? viewer.scenery->entryDrawable(1) : nullptr;
+    if (!frame.started || !ring) return false;
+    int polygons = 0, vertices = 0, slots = 0, attributes = 0;
+    ring->reportSizes(polygons, vertices, slots, attributes);
+    return polygons == Walls;
+}
+
 void redrawFrames(benchmark::State& state, bool atRest) {
     BrowserStandIn& browser = scene();
-    if (!frame.started) {
-        state.SkipWithError("the viewer did not start");
+    if (!sceneIsComplete()) {
+        state.SkipWithError("the scene did not load");
         return;
     }
     for (auto _ : state) {
