@@ -49,5 +49,7 @@ int requestedScreenHeight();
 // Empty when none was received (or the last fetch failed, or its path did not fit).
 const char* configurationFilePath();
 const char* lastReceivedFilePath();
+// The reason NPP_URLNotify gave for the notification being handled (NPRES_DONE before any).
+NPReason lastNotifyReason();
 // Every local path the browser gives must be shorter than this; longer ones are refused.
 constexpr int FilePathCapacity = 4096;
