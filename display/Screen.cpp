@@ -43,11 +43,9 @@ bool displayMode(int modeNumber, DisplayMode& mode) {
     return true;
 }
 
-// Never destroyed: the viewer's shutdown closes it, and at exit the desktop it would
-// release into may already be gone.
 Screen& theScreen() {
-    static Screen* screen = new Screen;
-    return *screen;
+    static Screen screen;
+    return screen;
 }
 
 int Screen::open(HWND window, int modeNumber) {

@@ -20,7 +20,8 @@ public:
     Screen() = default;
     Screen(const Screen&) = delete;
     Screen& operator=(const Screen&) = delete;
-    ~Screen() { close(); }
+    // No destructor closes the screen: its owner does (the viewer's shutdown), while the
+    // desktop it releases into surely exists.
 
     // Opens the windowed display for the plug-in window: 1 on success, 0 when DirectDraw,
     // the cooperative level or the clipper cannot be set up. Only the mode's depth is
