@@ -16,11 +16,12 @@ struct Registry {
     uint32_t lastHandle = 0;
 };
 
-// Made on first use and never destroyed, so that objects withdrawing their handles during
-// the module's static destruction still find it.
+// Made on first use, by the first object to register, and freed when the module unloads.
+// Every object registers from its constructor, after which the registry is complete, so
+// static destruction ends the objects that hold handles before the registry.
 Registry* registry() {
-    static Registry* instance = new (std::nothrow) Registry;
-    return instance;
+    static Registry instance;
+    return &instance;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The browser's services to the plug-in and the delivery of its files.
 #include "host/Browser.h"
 
+#include "host/Trace.h"
 #include "platform/Desktop.h"
 
 #include <cstdio>
@@ -109,6 +110,8 @@ NPError Browser::getUrlNotify(NPP, const char* url, const char* target, void* no
         return opened;
     }
     active->m_pending.push_back({url, notifyData, true, false, NPRES_DONE});
+    Url resolved;
+    traceLine("fetch %s", active->resolve(url, resolved) ? resolved.text.c_str() : printable(url).c_str());
     return NPERR_NO_ERROR;
 }
 
@@ -155,6 +158,16 @@ bool Browser::deliverPending() {
     return true;
 }
 
+void Browser::breakOff() {
+    while (!m_pending.empty()) {
+        const Request request = m_pending.front();
+        m_pending.pop_front();
+        if (request.notify && m_plugin && m_plugin->urlnotify)
+            m_plugin->urlnotify(m_instance, printable(request.reference.c_str()).c_str(), NPRES_USER_BREAK,
+                                request.notifyData);
+    }
+}
+
 void Browser::deliver(const Request& request) {
     Url url;
     const bool resolved = resolve(request.reference, url);
@@ -170,6 +183,7 @@ void Browser::deliver(const Request& request) {
             reason = NPRES_NETWORK_ERR;
         }
     }
+    if (!request.opened && request.notify) traceLine("%s %s", reason == NPRES_DONE ? "fetched" : "failed", shown.c_str());
     if (request.notify && m_plugin->urlnotify) m_plugin->urlnotify(m_instance, shown.c_str(), reason, request.notifyData);
 }
 

@@ -34,6 +34,9 @@ public:
     // Delivers every pending request, and those they lead to, pumping the desktop's
     // messages after each. False when the plug-in asked for more files than a page may.
     bool deliverPending();
+    // Leaving the page: every request still pending ends with NPRES_USER_BREAK, so the
+    // plug-in gets back each record it handed over before its instance goes.
+    void breakOff();
 
     // The callbacks of the function table; they reach the one active browser.
     static NPError getUrl(NPP instance, const char* url, const char* target);

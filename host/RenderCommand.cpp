@@ -9,6 +9,7 @@
 #include "host/PluginModule.h"
 #include "host/Shot.h"
 #include "host/TempFolder.h"
+#include "host/Trace.h"
 #include "host/Url.h"
 #include "platform/Desktop.h"
 #include "platform/HeadlessBackend.h"
@@ -33,7 +34,7 @@ constexpr int PageMargin = 8;                         // where the plug-in area 
 constexpr std::streamsize LargestPageBytes = 16 << 20;
 constexpr uint64_t SettleMs = 1200;
 constexpr const char* Usage =
-    "usage: kelmira render TARGET --out FRAME.png [--width W] [--height H] [--events FILE]";
+    "usage: kelmira render TARGET --out FRAME.png [--width W] [--height H] [--events FILE] [--trace]";
 
 void say(const std::string& line) { std::fprintf(stderr, "kelmira: %s\n", line.c_str()); }
 
@@ -138,12 +139,14 @@ public:
 
     void pump() {
         if (desktop::pumpMessages() < 0) warnUnsettled();
+        traceCursor();
     }
 
     // Moves time on, delivering pending files first and every timer at the moment it falls
     // due, with the files each of them asks for.
     void advance(uint64_t durationMs) {
         if (!desktop::runFor(durationMs, [this] { m_browser.deliverPending(); })) warnUnsettled();
+        traceCursor();
     }
 
     void moveTo(int x, int y) {
@@ -215,6 +218,7 @@ class PluginRun {
 public:
     PluginRun(PluginModule& module, Browser& browser) : m_module(module), m_browser(browser) {}
     ~PluginRun() {
+        m_browser.breakOff();
         if (m_created) m_plugin.destroy(&m_instance, nullptr);
         if (m_initialized) m_module.shutdown();
     }
@@ -275,6 +279,17 @@ private:
     std::string m_type;
     bool m_initialized = false;
     bool m_created = false;
+};
+
+// Message boxes as the headless desktop shows them, and as trace lines.
+class TracingBackend : public HeadlessBackend {
+public:
+    int messageBox(HWND owner, const char* text, const char* caption, UINT type) override {
+        std::string line = text ? text : "";
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        traceLine("messagebox %s: %s", caption ? caption : "", line.c_str());
+        return HeadlessBackend::messageBox(owner, text, caption, type);
+    }
 };
 
 // Without a driver: the events (or settling), then the picture.
@@ -377,6 +392,8 @@ bool parseRenderArguments(int argc, const char* const argv[], RenderOptions& opt
                 error = argument + " takes a whole number from 1 to " + std::to_string(LargestSide);
                 return false;
             }
+        } else if (argument == "--trace") {
+            options.trace = true;
         } else if (argument.rfind("--", 0) == 0) {
             error = "unknown option " + argument;
             return false;
@@ -405,9 +422,11 @@ int runRender(const RenderOptions& options) {
             return RenderBadArguments;
         }
     }
-    HeadlessBackend backend;
+    TracingBackend backend;
     desktop::setBackend(&backend);
+    setTracing(options.trace);
     const int status = render(options, events, nullptr);
+    setTracing(false);
     desktop::reset();
     desktop::setBackend(nullptr);
     return status;

@@ -1,7 +1,7 @@
 // `kelmira render`: plays the browser for one page, headless, and writes the plug-in
 // area's pixels as a PNG.
 //
-//   kelmira render TARGET --out FRAME.png [--width W] [--height H] [--events FILE]
+//   kelmira render TARGET --out FRAME.png [--width W] [--height H] [--events FILE] [--trace]
 //
 // TARGET is a page, a scene file (.cfg: the host writes the page around it), or an http
 // or https URL of either. Page, then module, then desktop, then streams, then events,
@@ -25,6 +25,7 @@ struct RenderOptions {
     int width = 0;   // 0: the tag's own (or, for a scene file, 640)
     int height = 0;  // 0: the tag's own (or, for a scene file, 480)
     std::string eventsFile;
+    bool trace = false;  // one line on standard output per thing the plug-in shows besides pixels
     std::string modulePath;  // the plug-in module to load
 };
 

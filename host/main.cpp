@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "image") == 0) return runImageCommand(argc - 1, argv + 1);
     if (argc >= 2 && std::strcmp(argv[1], "gallery") == 0) return runGalleryCommand(argc - 1, argv + 1);
     std::fprintf(stderr,
-                 "usage: kelmira render TARGET --out FRAME.png [--width W] [--height H] [--events FILE]\n"
+                 "usage: kelmira render TARGET --out FRAME.png [--width W] [--height H] [--events FILE] [--trace]\n"
                  "       kelmira image FILE --out OUT.png [--mode 1|2|3]\n"
                  "       kelmira gallery IMAGE... --out DIR [--title TEXT]\n"
                  "       kelmira gallery --synthetic N --out DIR [--title TEXT]\n");

@@ -9,7 +9,7 @@
 #include "objects/Geometry.h"
 #include "objects/TexturePolygons3D.h"
 #include "pixmap/PixmapTable.h"
-#include "plugin/Plugin.h"
+#include "plugin/BrowserServices.h"
 
 namespace {
 

@@ -16,6 +16,7 @@ int requestedWidth = 0;
 int requestedHeight = 0;
 char configurationPath[FilePathCapacity] = "";
 char lastReceivedPath[FilePathCapacity] = "";
+NPReason lastReason = NPRES_DONE;
 
 PluginInstance* recordOf(NPP instance) { return static_cast<PluginInstance*>(instance->pdata); }
 
@@ -101,6 +102,7 @@ int requestedScreenWidth() { return requestedWidth; }
 int requestedScreenHeight() { return requestedHeight; }
 const char* configurationFilePath() { return configurationPath; }
 const char* lastReceivedFilePath() { return lastReceivedPath; }
+NPReason lastNotifyReason() { return lastReason; }
 
 NPError NPP_Initialize() { return NPERR_NO_ERROR; }
 
@@ -195,6 +197,7 @@ void NPP_StreamAsFile(NPP instance, NPStream*, const char* fname) {
 void NPP_URLNotify(NPP, const char*, NPReason reason, void* notifyData) {
     // A failed fetch delivered no file: the path of the previous one must not pass for it.
     if (reason != NPRES_DONE) lastReceivedPath[0] = '\0';
+    lastReason = reason;
     viewerHooks().objectArrived(notifyData);
 }
 

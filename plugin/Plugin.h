@@ -4,30 +4,9 @@
 #pragma once
 
 #include "platform/Win32.h"
+#include "plugin/BrowserServices.h"
 #include "plugin/NPAPI.h"
 #include "plugin/ViewerHooks.h"
-
-// Browser services. Each passes its arguments to the browser unchanged and returns the
-// browser's result, except where the browser's minor version lacks the service (then
-// NPERR_INCOMPATIBLE_VERSION_ERROR, or -1 from NPN_Write), or where there is no browser
-// table or the browser left the entry empty (then an error, never a call).
-void NPN_Version(int* pluginMajor, int* pluginMinor, int* browserMajor, int* browserMinor);
-NPError NPN_GetURL(NPP instance, const char* url, const char* target);
-NPError NPN_PostURL(NPP instance, const char* url, const char* target, uint32 len, const char* buf, NPBool file);
-NPError NPN_RequestRead(NPStream* stream, NPByteRange* rangeList);
-NPError NPN_GetURLNotify(NPP instance, const char* url, const char* target, void* notifyData);
-NPError NPN_PostURLNotify(NPP instance, const char* url, const char* target, uint32 len, const char* buf,
-                          NPBool file, void* notifyData);
-NPError NPN_NewStream(NPP instance, NPMIMEType type, const char* target, NPStream** stream);
-int32 NPN_Write(NPP instance, NPStream* stream, int32 len, void* buffer);
-NPError NPN_DestroyStream(NPP instance, NPStream* stream, NPReason reason);
-void NPN_Status(NPP instance, const char* message);
-const char* NPN_UserAgent(NPP instance);
-void* NPN_MemAlloc(uint32 size);
-void NPN_MemFree(void* pointer);
-void NPN_ReloadPlugins(NPBool reloadPages);
-JRIEnv* NPN_GetJavaEnv();
-jref NPN_GetJavaPeer(NPP instance);
 
 // The record of one plug-in instance, in the instance's pdata and, while a window is
 // subclassed, in that window's property InstancePropertyName.
@@ -49,5 +28,7 @@ int requestedScreenHeight();
 // Empty when none was received (or the last fetch failed, or its path did not fit).
 const char* configurationFilePath();
 const char* lastReceivedFilePath();
+// The reason NPP_URLNotify gave for the notification being handled (NPRES_DONE before any).
+NPReason lastNotifyReason();
 // Every local path the browser gives must be shorter than this; longer ones are refused.
 constexpr int FilePathCapacity = 4096;

@@ -23,7 +23,8 @@ namespace {
 void repaint() { InvalidateRect(viewer.window, nullptr, FALSE); }
 
 void configuredFileArrived(std::unique_ptr<ObjectRequest> request, const char* path) {
-    if (request->retired) return;
+    // Broken off because the page is being left: nothing went wrong to report.
+    if (request->retired || lastNotifyReason() == NPRES_USER_BREAK) return;
     if (!path[0]) {
         std::printf("\a[%s]: FETCH ERROR\a\n\r", request->url);
         std::fflush(stdout);

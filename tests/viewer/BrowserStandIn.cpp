@@ -8,7 +8,7 @@
 #include "models/ModelLoading.h"
 #include "plugin/EntryPoints.h"
 #include "plugin/Plugin.h"
-#include "tools/JpegCodec.h"
+#include "TestScenes.h"
 #include "viewer/Arrival.h"
 #include "viewer/HotSpots.h"
 #include "viewer/Navigation.h"
@@ -78,20 +78,7 @@ void BrowserStandIn::writeFile(const std::string& name, const std::string& conte
 }
 
 bool BrowserStandIn::writeJpeg(const std::string& name, int width, int height, uint32_t rgb) const {
-    RgbImage image;
-    image.width = width;
-    image.height = height;
-    image.pixels = allocateBytes(static_cast<size_t>(width) * height * 3);
-    for (int i = 0; i < width * height; ++i) {
-        image.pixels.data.get()[3 * i] = (rgb >> 16) & 0xFF;
-        image.pixels.data.get()[3 * i + 1] = (rgb >> 8) & 0xFF;
-        image.pixels.data.get()[3 * i + 2] = rgb & 0xFF;
-    }
-    ByteBlock encoded;
-    std::string message;
-    if (!encodeJpeg(image, 95, encoded, message)) return false;
-    writeFile(name, std::string(reinterpret_cast<const char*>(encoded.data.get()), encoded.size));
-    return true;
+    return writeJpegFile(path(name), width, height, rgb);
 }
 
 bool BrowserStandIn::open() {

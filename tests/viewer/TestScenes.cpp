@@ -3,6 +3,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+
+#include "tools/JpegCodec.h"
 
 namespace {
 
@@ -48,4 +51,23 @@ std::string roomModel(const std::vector<TestWall>& walls) {
         }
     }
     return text;
+}
+
+bool writeJpegFile(const std::string& path, int width, int height, uint32_t rgb) {
+    RgbImage image;
+    image.width = width;
+    image.height = height;
+    image.pixels = allocateBytes(static_cast<size_t>(width) * height * 3);
+    if (!image.pixels.data) return false;
+    for (int i = 0; i < width * height; ++i) {
+        image.pixels.data.get()[3 * i] = (rgb >> 16) & 0xFF;
+        image.pixels.data.get()[3 * i + 1] = (rgb >> 8) & 0xFF;
+        image.pixels.data.get()[3 * i + 2] = rgb & 0xFF;
+    }
+    ByteBlock encoded;
+    std::string message;
+    if (!encodeJpeg(image, 95, encoded, message)) return false;
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(encoded.data.get()), static_cast<std::streamsize>(encoded.size));
+    return static_cast<bool>(file);
 }

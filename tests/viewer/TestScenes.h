@@ -2,6 +2,7 @@
 // in the polygon model format, seen from inside.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,3 +27,6 @@ std::vector<TestWall> boxRoom(float centreY, float halfWidth, float halfDepth, f
 
 // The polygon model file of the walls: texture-only rectangles, each with its image.
 std::string roomModel(const std::vector<TestWall>& walls);
+
+// A JPEG file of width x height pixels of one colour (0xRRGGBB).
+bool writeJpegFile(const std::string& path, int width, int height, uint32_t rgb);
