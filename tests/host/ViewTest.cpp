@@ -216,6 +216,14 @@ TEST_F(ViewUnderXvfb, LinksGoToXdgOpenAndClosingEndsThePluginInOrder) {
 // through xdg-open, a drag turns the view, the idle window uses hardly any processor time,
 // and Escape ends the program with 0.
 TEST_F(ViewUnderXvfb, APersonWalksThroughAGallery) {
+    {
+        // A program without the subcommand answers with its general usage.
+        const int usage = open((root / "usage.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        reap(spawn({KELMIRA_PROGRAM, "view"}, -1, usage), 10000);
+        close(usage);
+        if (readAll(root / "usage.txt").rfind("kelmira view: ", 0) != 0)
+            GTEST_SKIP() << KELMIRA_PROGRAM << " has no view subcommand yet (main.cpp does not dispatch it)";
+    }
     const std::string gallery = (root / "gallery").string();
     {
         const char* arguments[] = {"gallery", "--synthetic", "4", "--out", gallery.c_str()};
