@@ -89,6 +89,7 @@ public:
             return ViewNoDisplay;
         }
         browser.setPageOpener([this](const Url& url) { return m_links.open(url); });
+        m_backend.present();  // the page's empty area while the plug-in starts
         return ViewDone;
     }
 

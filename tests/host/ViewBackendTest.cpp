@@ -287,6 +287,7 @@ TEST_F(ViewBackendTest, RealClockDrivesTimersAndWaitingTakesNoProcessorTime) {
 TEST_F(ViewBackendTest, MessageBoxIsADialogWithTheTitle) {
     ASSERT_TRUE(loopUntil([] { return true; }));
     std::string title;
+    std::atomic<bool> answered{false};
     // The dialog blocks this thread until it is answered, so a helper finds it on the
     // screen (anything drawn outside the viewer's window on the black root), reads its
     // title, and answers it with Return.
@@ -318,8 +319,13 @@ TEST_F(ViewBackendTest, MessageBoxIsADialogWithTheTitle) {
         if (!title.empty() && title.back() == '\n') title.pop_back();
         xdotool({"windowfocus", window});
         xdotool({"key", "Return"});
+        if (!eventually([&] { return answered.load(); })) {
+            std::fprintf(stderr, "Return did not answer the dialog; ending the test rather than waiting forever\n");
+            std::_Exit(1);
+        }
     });
     EXPECT_EQ(backend.messageBox(window, "Error, cannot start Kelmira 95.\n", "ERROR", MB_OK), IDOK);
+    answered = true;
     person.join();
     EXPECT_EQ(title, "ERROR");
 }

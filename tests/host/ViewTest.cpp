@@ -81,6 +81,8 @@ TEST(ViewArguments, TakeATargetSizesAndAScale) {
     }
 }
 
+#ifdef KELMIRA_HAVE_SDL2
+
 // No window system to talk to: one line, status 3, before the target is even looked at.
 TEST(ViewWithoutDisplay, SaysSoInOneLineAndGivesThree) {
     struct Case { const char* display; const char* says; };
@@ -341,6 +343,12 @@ TEST_F(ViewUnderXvfb, APersonWalksThroughAGallery) {
     EXPECT_EQ(reap(program, 10000), 0) << said();
     ender.pid = -1;
 }
+
+#endif
+
+#else
+
+TEST(ViewWindow, NeedsSdl2) { GTEST_SKIP() << "this build has no SDL2, so kelmira view opens no window"; }
 
 #endif
 
