@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -190,7 +191,11 @@ void SdlBackend::waitUntil(uint64_t timeMs) {
 }
 
 void SdlBackend::waitForInput(Until until, uint64_t untilMs) {
-    if (!m_videoStarted) return;
+    if (!m_videoStarted) {  // no input can come: only time passes
+        const uint64_t now = nowMs();
+        if (until == Until::Time && untilMs > now) std::this_thread::sleep_for(std::chrono::milliseconds(untilMs - now));
+        return;
+    }
     SDL_Event event;
     int arrived;
     if (until == Until::Forever) {

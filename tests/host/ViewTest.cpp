@@ -1,15 +1,11 @@
 // `kelmira view`: its arguments, its start without a display, and whole runs under Xvfb:
 // links going to xdg-open, closing in order, and a person walking through a gallery.
 #include "host/ViewCommand.h"
-#include "ViewXvfb.h"
-
 #include "tools/Gallery.h"
-
-#include <sys/stat.h>
+#include "ViewXvfb.h"
 
 #include <atomic>
 #include <cmath>
-
 
 using namespace viewtest;
 
