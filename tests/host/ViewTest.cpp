@@ -17,34 +17,6 @@ extern "C" __attribute__((visibility("default"))) const char* __lsan_default_sup
 
 namespace {
 
-void write(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << text;
-}
-
-std::string readAll(const fs::path& path) {
-    std::ifstream file(path);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
-// Puts an environment variable back as it was when the test ends.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : m_name(name) {
-        const char* old = std::getenv(name);
-        m_had = old != nullptr;
-        if (old) m_old = old;
-        value ? setenv(name, value, 1) : unsetenv(name);
-    }
-    ~ScopedVariable() { m_had ? setenv(m_name.c_str(), m_old.c_str(), 1) : unsetenv(m_name.c_str()); }
-
-private:
-    std::string m_name, m_old;
-    bool m_had = false;
-};
-
-const fs::path StandIns = fs::path(__FILE__).parent_path() / "ViewBin";
-
 TEST(ViewArguments, TakeATargetSizesAndAScale) {
     struct Case {
         std::vector<const char*> arguments;
@@ -78,6 +50,34 @@ TEST(ViewArguments, TakeATargetSizesAndAScale) {
 }
 
 #ifdef KELMIRA_HAVE_SDL2
+
+void write(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+}
+
+std::string readAll(const fs::path& path) {
+    std::ifstream file(path);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// Puts an environment variable back as it was when the test ends.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : m_name(name) {
+        const char* old = std::getenv(name);
+        m_had = old != nullptr;
+        if (old) m_old = old;
+        value ? setenv(name, value, 1) : unsetenv(name);
+    }
+    ~ScopedVariable() { m_had ? setenv(m_name.c_str(), m_old.c_str(), 1) : unsetenv(m_name.c_str()); }
+
+private:
+    std::string m_name, m_old;
+    bool m_had = false;
+};
+
+const fs::path StandIns = fs::path(__FILE__).parent_path() / "ViewBin";
 
 // No window system to talk to: one line, status 3, before the target is even looked at.
 TEST(ViewWithoutDisplay, SaysSoInOneLineAndGivesThree) {
