@@ -51,6 +51,9 @@ bool renderScene(MainProjector& camera) {
         frame.started = false;
         return false;
     }
+    // Every frame starts from black: where the entry's polygons leave part of the view
+    // uncovered, the previous frame (or the placeholder) must not show through.
+    clearTarget();
     if (viewer.scenery) viewer.scenery->draw(camera, scratch);
     setViewMotion(frame.viewAtRest ? ViewMotion::AtRest : ViewMotion::Moving);
     camera.render(FrameSortMode);

@@ -93,6 +93,16 @@ TEST_F(SceneTest, ShowsTheWallAheadThenTurnsLeftTowardsTheLeftWall) {
     EXPECT_TRUE(browser.messageBoxes().empty());
 }
 
+TEST_F(SceneTest, EveryFrameStartsFromBlackWhereNothingIsDrawn) {
+    settle();
+    ASSERT_TRUE(colourIs(centre(), Red));
+    viewer.camera->setOrigin(Vector3D{5000, 5000, 0});  // inside no entry's sphere
+    InvalidateRect(browser.pluginWindow(), nullptr, FALSE);
+    browser.pump();
+    EXPECT_TRUE(colourIs(centre(), 0x000000));           // not the red wall of the last frame
+    EXPECT_TRUE(colourIs(browser.pixel(2, 3), 0x000000));  // nor the placeholder's text
+}
+
 TEST_F(SceneTest, ImagesFaceWhereTheyHangAndTheViewVectorFollowsTheCamera) {
     settle();
     JpegPixmapTable* store = viewer.scenery->entryImageStore(1);
