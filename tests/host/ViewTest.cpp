@@ -253,26 +253,28 @@ TEST_F(ViewUnderXvfb, APersonWalksThroughAGallery) {
     EXPECT_EQ(window.width, 960);  // 320 x 240 fits 1024 x 768 three times
     EXPECT_EQ(window.height, 720);
     auto inWindow = [&](int x, int y) { return x >= window.x && y >= window.y && x < window.x + window.width && y < window.y + window.height; };
-    auto white = [](uint32_t pixel) { return near(pixel, 0xFFFFFF, 16); };
+    // The pictures are coloured; the ground around them and the digits on them are black
+    // or white.
+    auto coloured = [](uint32_t pixel) { return !near(pixel, 0xFFFFFF, 16) && !near(pixel, 0, 16); };
 
-    // The scene is drawn: picture pixels (neither white nor black) cover a good part.
+    // The scene is drawn: picture pixels cover a good part of the window.
     Screen screen;
     ASSERT_TRUE(xvfb.waitForScreen([&](const Screen& s) {
         int pictures = 0;
         for (int y = window.y; y < window.y + window.height; y += 4)
-            for (int x = window.x; x < window.x + window.width; x += 4)
-                pictures += !white(s.at(x, y)) && !near(s.at(x, y), 0, 16);
+            for (int x = window.x; x < window.x + window.width; x += 4) pictures += coloured(s.at(x, y));
         return pictures > 2000;
     }, screen, 20000)) << said();
 
-    // Points well inside a picture, nearest to the middle first.
+    // Points well inside a picture (nearly all of the square around them coloured), nearest
+    // to the middle first.
     std::vector<std::pair<int, int>> inside;
     for (int y = window.y + 30; y < window.y + window.height - 30; y += 15)
         for (int x = window.x + 30; x < window.x + window.width - 30; x += 15) {
-            bool covered = true;
-            for (int dy = -24; dy <= 24 && covered; dy += 4)
-                for (int dx = -24; dx <= 24 && covered; dx += 4) covered = !white(screen.at(x + dx, y + dy));
-            if (covered) inside.push_back({x, y});
+            int samples = 0, colouredSamples = 0;
+            for (int dy = -24; dy <= 24; dy += 4)
+                for (int dx = -24; dx <= 24; dx += 4, ++samples) colouredSamples += coloured(screen.at(x + dx, y + dy));
+            if (colouredSamples * 10 >= samples * 9) inside.push_back({x, y});
         }
     const int middleX = window.x + window.width / 2, middleY = window.y + window.height / 2;
     std::sort(inside.begin(), inside.end(), [&](auto a, auto b) {
@@ -280,7 +282,7 @@ TEST_F(ViewUnderXvfb, APersonWalksThroughAGallery) {
     });
     ASSERT_FALSE(inside.empty()) << "no picture on the screen";
 
-    // Hovering a picture shows the up-arrow; hovering the empty wall does not.
+    // Hovering a picture shows the up-arrow.
     ASSERT_TRUE(movePointer(window.x + 5, window.y + window.height - 5));
     int link = -1;
     for (size_t i = 0; i < inside.size() && i < 8 && link < 0; ++i) {
