@@ -1,8 +1,9 @@
 // Where the pictures hang and where the viewer may stand. The viewer starts at the origin
 // looking along +y with z up and its eye at z = 0, and walking forward moves along +y; so
-// the rooms follow one another along +y as a corridor, room 1 beginning at the origin.
-// Each room hangs its pictures on its two long walls, alternately left (x < 0) and right,
-// centred at eye height and set into the wall. All coordinates are whole world units.
+// the rooms follow one another along +y as a corridor, room 1's stretch of it beginning
+// at the origin. Each room hangs its pictures on its two long walls, alternately left
+// (x < 0) and right, centred at eye height and set into the wall. All coordinates are
+// whole world units.
 //
 // Each room is a closed box (see RoomBox.h), and the viewer sees into it only from inside
 // the spheres around the scene entries that show it: every sphere lies wholly inside its

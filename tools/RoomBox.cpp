@@ -99,8 +99,9 @@ private:
 // and the panels between them. Slot k of the left wall holds the room's picture 2k and
 // of the right wall picture 2k + 1; the right wall runs along -y, so its slots come in
 // reverse order.
-void buildLongWall(const Face& face, bool left, int room, const TextureSize* sizes, int pictures,
-                   PanelList& panels, Cut cuts[WallCuts]) {
+void buildLongWall(const Face& face, int room, const TextureSize* sizes, int pictures, PanelList& panels,
+                   Cut cuts[WallCuts]) {
+    const bool left = face.normal.x > 0;
     SlotRectangle slots[SlotsPerWall];
     for (int k = 0; k < SlotsPerWall; ++k) {
         const int slot = left ? k : SlotsPerWall - 1 - k;
@@ -152,8 +153,8 @@ void buildEndWall(const Face& face, PanelList& panels) {
 void buildRoomBox(int room, const TextureSize* sizes, int pictures, RoomPanels& out) {
     PanelList panels(out);
     Cut leftCuts[WallCuts], rightCuts[WallCuts];
-    buildLongWall(LeftWall, true, room, sizes, pictures, panels, leftCuts);
-    buildLongWall(RightWall, false, room, sizes, pictures, panels, rightCuts);
+    buildLongWall(LeftWall, room, sizes, pictures, panels, leftCuts);
+    buildLongWall(RightWall, room, sizes, pictures, panels, rightCuts);
     // Both lists of cuts as y, from the room's start to its end.
     int leftY[WallCuts], rightY[WallCuts];
     for (int i = 0; i < WallCuts; ++i) {

@@ -10,9 +10,9 @@
 //
 // A long wall is cut across at both ends of the wall and at both sides of each slot's
 // rectangle: the picture, or a plain panel of the largest picture's size where the slot
-// has none. Each cut has three corners between floor and ceiling, at the bottom and top of
-// the rectangles beside it; the panels between two cuts join their corners, so a panel
-// between two pictures of different heights is a trapezoid. Floor and ceiling are cut at
+// has none. Each cut has corners at the floor, at the bottom and the top of the rectangle
+// beside it and at the ceiling; the panels between two cuts join their corners, so a
+// panel between two pictures of different heights is a trapezoid. Floor and ceiling are cut at
 // the walls' cuts, and the end walls at the height the long walls' end cuts have.
 #pragma once
 
@@ -31,7 +31,7 @@ struct Panel {
     Point corners[4];
     Point normal;  // into the room
     // Texture coordinates. A picture spans its texture once; a surface repeats its
-    // texture at one texel per world unit, continuing across panels and faces.
+    // texture at one texel per world unit, continuing from panel to panel.
     int u[4], v[4];
 };
 
@@ -42,7 +42,7 @@ constexpr int PanelsPerRoom = 2 * 3 * WallColumns + 2 * WallColumns + 2 * 3;
 
 // Model capacities are counted in walls (the viewer's `objectwallstotal`, w): a model
 // holds w polygons, 2w + 2 positions, w + 1 normals and 2w + 2 position-normal pairs.
-// Equal corners are shared, so a box of w panels needs far fewer than that.
+// Equal corners are shared, so a box of w panels needs fewer than that.
 constexpr int WallsPerRoom = PanelsPerRoom;
 
 using RoomPanels = std::array<Panel, PanelsPerRoom>;

@@ -6,7 +6,7 @@ namespace {
 // The viewer shows 5-6-5 pixels: red and blue change in steps of 8, green in steps of 4.
 // Each base colour lies in the middle of its steps and the mottle moves all three
 // channels by whole steps of 8, so neither the JPEG's small errors nor the conversion
-// tint the surface: it only gets lighter or darker in soft patches.
+// tint the surface: it only gets lighter or darker in patches.
 constexpr int ChangeStep = 8;
 
 struct SurfaceLook {
