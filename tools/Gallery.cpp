@@ -7,6 +7,7 @@
 #include "tools/OutputFolder.h"
 #include "tools/PictureFile.h"
 #include "tools/SceneFiles.h"
+#include "tools/SurfaceTextures.h"
 #include "tools/SyntheticPicture.h"
 
 #include <cstdio>
@@ -123,6 +124,18 @@ void collectPictures(const GalleryOptions& options, std::vector<GalleryPicture>&
     }
 }
 
+bool writeSurfaceTexture(OutputFolder& folder, Surface surface) {
+    RgbImage image;
+    Texture texture;
+    std::string message;
+    if (!makeSurfaceTexture(surface, image) || !textureFromImage(image, texture, message)) {
+        std::fprintf(stderr, "gallery: %s: %s\n", surfaceTextureName(surface),
+                     message.empty() ? "out of memory" : message.c_str());
+        return false;
+    }
+    return folder.writeFile(surfaceTextureName(surface), texture.jpeg.data.get(), texture.jpeg.size);
+}
+
 int writeGallery(const GalleryOptions& options, const std::vector<GalleryPicture>& pictures) {
     OutputFolder folder(options.outDir);
     if (!folder.isValid()) {
@@ -141,14 +154,19 @@ int writeGallery(const GalleryOptions& options, const std::vector<GalleryPicture
                   folder.writeFile(name + ".html", picturePage(picture.label, number, count, picture.texture.width,
                                                                picture.texture.height));
     }
+    for (const Surface surface : BoxSurfaces)
+        written = written && writeSurfaceTexture(folder, surface);
     for (int room = 1; room <= rooms && written; ++room)
-        written = folder.writeFile(roomFileName(room), roomModel(room, sizes.data(), count));
+        for (int entry = 0; entry < EntriesPerRoom && written; ++entry)
+            written = folder.writeFile(roomFileName(room, entry), roomModel(room, entry, sizes.data(), count));
     // The configuration and the page come last: a gallery that could not be written
     // completely is never announced by a fresh index page.
     written = written && folder.writeFile(SceneConfigName, sceneConfiguration(rooms)) &&
               folder.writeFile("index.html", indexPage(options.title, count, rooms));
     if (!written) {
-        std::fprintf(stderr, "gallery: %s\n", printable(folder.lastMessage().c_str()).c_str());
+        // A surface texture that could not be made has said why already.
+        if (!folder.lastMessage().empty())
+            std::fprintf(stderr, "gallery: %s\n", printable(folder.lastMessage().c_str()).c_str());
         return 1;
     }
     std::printf("gallery: %d %s in %d %s written to %s/index.html\n", count, count == 1 ? "picture" : "pictures", rooms,

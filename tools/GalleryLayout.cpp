@@ -3,17 +3,10 @@
 
 int roomCount(int pictures) { return (pictures + PicturesPerRoom - 1) / PicturesPerRoom; }
 
-// Room 1 begins at the origin, where the viewer stands at start.
+// Room 1's stretch of corridor begins at the origin, where the viewer stands at start.
 Point roomCentre(int room) { return {0, (room - 1) * RoomLength + RoomLength / 2, 0}; }
 
-// The smallest whole radius that reaches the room's floor corners from its centre.
-int roomSphereRadius() {
-    const long long squared = static_cast<long long>(RoomLength / 2) * (RoomLength / 2) +
-                              static_cast<long long>(WallDistance) * WallDistance;
-    int radius = 0;
-    while (static_cast<long long>(radius) * radius < squared) ++radius;
-    return radius;
-}
+Point entryOffset(int entry) { return {0, -RoomLength / 2 + EndSpace + entry * SlotLength, 0}; }
 
 WallPicture placePicture(int index, int width, int height) {
     WallPicture picture;

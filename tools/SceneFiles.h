@@ -1,5 +1,5 @@
-// The text files of a gallery scene: the scene configuration and one polygon model per
-// room, in the viewer's own formats.
+// The text files of a gallery scene: the scene configuration and the room models, in
+// the viewer's own formats.
 #pragma once
 
 #include "tools/Picture.h"
@@ -12,9 +12,12 @@ constexpr const char* SceneConfigName = "gallery.cfg";
 // the viewer opens as the page "<name>.html". Plain ASCII names made here, never taken
 // from input, so no output can land outside the gallery's folder.
 std::string pictureName(int number);
-std::string roomFileName(int room);
+
+// The model shown by entry `entry` (0-based) of room `room` (1-based).
+std::string roomFileName(int room, int entry);
 
 std::string sceneConfiguration(int rooms);
 
-// The model of room `room`, given the texture sizes of all `pictures` pictures.
-std::string roomModel(int room, const TextureSize* sizes, int pictures);
+// The box of room `room`, given the texture sizes of all `pictures` pictures, in the
+// coordinates of entry `entry`, whose origin is the centre of the entry's sphere.
+std::string roomModel(int room, int entry, const TextureSize* sizes, int pictures);

@@ -168,8 +168,12 @@ RoomModel readRoomModel(const std::string& text) {
             model.noShading = true;
         } else if (word == "texture") {
             std::string kind;
-            if (!(words >> texture >> kind >> link >> linkArea[0] >> linkArea[1] >> linkArea[2] >> linkArea[3]) ||
-                kind != "object") {
+            words >> texture >> kind;
+            link.clear();
+            for (int& value : linkArea) value = 0;
+            if (kind == "object")
+                words >> link >> linkArea[0] >> linkArea[1] >> linkArea[2] >> linkArea[3];
+            if (!words || (kind != "object" && kind != "noobject")) {
                 model.problem = "bad texture item for " + texture;
                 return model;
             }

@@ -53,7 +53,7 @@ void writePngFile(const std::string& path, const Pixels& pixels, const std::vect
 // The configuration as the viewer reads it: comment lines dropped, words in order.
 std::vector<std::string> configurationWords(const std::string& text);
 
-// One textured rectangle of a room model.
+// One textured rectangle of a room model; the link is empty for a texture without one.
 struct ModelRectangle {
     std::string texture, link;
     int linkX, linkY, linkW, linkH;

@@ -107,9 +107,11 @@ TEST(GalleryInput, PicturesAreKeptConvertedOrShrunkAndBadFilesSkipped) {
 
     EXPECT_NE(readText(out + "/pic001.html").find("<h1>red&amp;blue &lt;1&gt;.png</h1>"), std::string::npos);
     EXPECT_NE(readText(out + "/index.html").find("<title>A &lt;b&gt;</title>"), std::string::npos);
-    const RoomModel model = readRoomModel(readText(out + "/room1.txt"));
+    const RoomModel model = readRoomModel(readText(out + "/room1-1.txt"));
     ASSERT_TRUE(model.ok) << model.problem;
-    EXPECT_EQ(model.rectangles.size(), 6u);
+    int pictures = 0;
+    for (const ModelRectangle& r : model.rectangles) pictures += !r.link.empty();
+    EXPECT_EQ(pictures, 6);
 }
 
 // Inputs are all read before anything is written: giving the gallery's own textures

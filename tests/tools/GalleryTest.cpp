@@ -1,10 +1,12 @@
 // The gallery command run in-process: the scene it writes must read as the viewer reads
-// its files, and place the pictures where the viewer will show them.
+// its files, place the pictures where the viewer will show them, and close every room
+// around every viewpoint the viewer allows.
 #include "GalleryFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <set>
 #include <sstream>
 #include <tuple>
@@ -15,27 +17,33 @@ struct Vec {
     double x, y, z;
 };
 Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 double dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 Vec cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 Vec corner(const ModelRectangle& r, int k) { return {r.position[k][0], r.position[k][1], r.position[k][2]}; }
 Vec normalOf(const ModelRectangle& r) { return {r.normal[0][0], r.normal[0][1], r.normal[0][2]}; }
+using Key = std::tuple<double, double, double>;
+Key keyOf(Vec v) { return {v.x, v.y, v.z}; }
 
-// The scene configuration, read with the keywords and value counts the viewer uses.
+// The scene configuration, read with the keywords and value counts the viewer uses, and
+// each entry's model.
 struct Scene {
     std::string problem;
     int objectsTotal = 0, walls = 30;
     double radius = 300, viewDegrees = 26;
     bool limitToVisible = false;
-    struct Room {
+    struct Entry {
         std::string file;
         Vec position;
+        RoomModel model;
+        std::set<std::string> pictures;  // the link texts of its rectangles: which room it shows
     };
-    std::vector<Room> rooms;
+    std::vector<Entry> entries;
 };
 
-Scene readScene(const std::string& text) {
+Scene readScene(const std::string& folder) {
     Scene scene;
-    const std::vector<std::string> words = configurationWords(text);
+    const std::vector<std::string> words = configurationWords(readText(folder + "/gallery.cfg"));
     for (size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
         const auto next = [&]() { return std::stod(words.at(++i)); };
@@ -52,9 +60,15 @@ Scene readScene(const std::string& text) {
         } else if (word == "limittovisible") {
             scene.limitToVisible = true;
         } else if (word == "object") {
-            const std::string file = words.at(++i);
-            const double x = next(), y = next(), z = next();
-            scene.rooms.push_back({file, {x, y, z}});
+            Scene::Entry entry;
+            entry.file = words.at(++i);
+            entry.position.x = next();
+            entry.position.y = next();
+            entry.position.z = next();
+            entry.model = readRoomModel(readText(folder + "/" + entry.file));
+            for (const ModelRectangle& r : entry.model.rectangles)
+                if (!r.link.empty()) entry.pictures.insert(r.link);
+            scene.entries.push_back(entry);
         } else {
             scene.problem = "unexpected word " + word;
         }
@@ -64,14 +78,15 @@ Scene readScene(const std::string& text) {
 
 // Picks the entry shown at viewpoint p the way the scene container does: the current
 // entry while it still contains p, else the first entry in order whose sphere does.
-int selectRoom(const Scene& scene, int current, Vec p) {
-    const auto contains = [&](int room) {
-        const Vec d = p - scene.rooms[room - 1].position;
+// Entries count from 1; 0 is none.
+int selectEntry(const Scene& scene, int current, Vec p) {
+    const auto contains = [&](int entry) {
+        const Vec d = p - scene.entries[entry - 1].position;
         return dot(d, d) <= scene.radius * scene.radius;
     };
     if (current && contains(current)) return current;
-    for (int room = 1; room <= static_cast<int>(scene.rooms.size()); ++room)
-        if (contains(room)) return room;
+    for (int entry = 1; entry <= static_cast<int>(scene.entries.size()); ++entry)
+        if (contains(entry)) return entry;
     return 0;
 }
 
@@ -81,16 +96,22 @@ protected:
         folder = new ScratchFolder;
         out = *folder / "made/here";  // missing folders are created
         result = runGallery({"--synthetic", "9", "--out", out});
+        scene = new Scene(readScene(out));
     }
-    static void TearDownTestSuite() { delete folder; }
+    static void TearDownTestSuite() {
+        delete scene;
+        delete folder;
+    }
 
     static ScratchFolder* folder;
     static std::string out;
     static CommandResult result;
+    static Scene* scene;
 };
 ScratchFolder* SyntheticGallery::folder;
 std::string SyntheticGallery::out;
 CommandResult SyntheticGallery::result;
+Scene* SyntheticGallery::scene;
 
 TEST_F(SyntheticGallery, PageEmbedsTheSceneWithWidthAndHeightSecondAndThird) {
     ASSERT_EQ(result.exitCode, 0) << result.errors;
@@ -115,50 +136,55 @@ TEST_F(SyntheticGallery, PageEmbedsTheSceneWithWidthAndHeightSecondAndThird) {
     EXPECT_NE(page.find("walk forward"), std::string::npos);
 }
 
-TEST_F(SyntheticGallery, RoomsSplitAtEightPicturesEachSizedForItsModel) {
+// Rooms of eight pictures, each shown by a chain of entries that all hold the same box in
+// the world (so passing from one to the next moves nothing), within the capacities the
+// configuration gives every model.
+TEST_F(SyntheticGallery, EntriesOfARoomShowOneBoxSizedForItsModel) {
     ASSERT_EQ(result.exitCode, 0) << result.errors;
-    const Scene scene = readScene(readText(out + "/gallery.cfg"));
-    ASSERT_EQ(scene.problem, "");
-    EXPECT_EQ(scene.objectsTotal, 2);
-    ASSERT_EQ(scene.rooms.size(), 2u);
-    EXPECT_TRUE(scene.limitToVisible);
-    const size_t expectedPictures[] = {8, 1};
-    for (size_t room = 0; room < scene.rooms.size(); ++room) {
-        SCOPED_TRACE(scene.rooms[room].file);
-        const RoomModel model = readRoomModel(readText(out + "/" + scene.rooms[room].file));
-        ASSERT_TRUE(model.ok) << model.problem;
-        EXPECT_TRUE(model.noShading);
-        ASSERT_EQ(model.rectangles.size(), expectedPictures[room]);
-        // The capacities an object line of `walls` walls gives its model.
-        std::set<std::tuple<float, float, float>> positions, normals;
-        std::set<std::tuple<float, float, float, float, float, float>> pairs;
-        for (const ModelRectangle& r : model.rectangles)
+    ASSERT_EQ(scene->problem, "");
+    EXPECT_EQ(scene->objectsTotal, static_cast<int>(scene->entries.size()));
+    EXPECT_TRUE(scene->limitToVisible);
+    std::map<std::set<std::string>, std::set<std::vector<Key>>> boxesByRoom;
+    for (const Scene::Entry& entry : scene->entries) {
+        SCOPED_TRACE(entry.file);
+        ASSERT_TRUE(entry.model.ok) << entry.model.problem;
+        EXPECT_TRUE(entry.model.noShading);
+        std::set<Key> positions, normals;
+        std::set<std::tuple<Key, Key>> pairs;
+        std::vector<Key> world;
+        for (const ModelRectangle& r : entry.model.rectangles)
             for (int k = 0; k < 4; ++k) {
-                positions.insert({r.position[k][0], r.position[k][1], r.position[k][2]});
+                positions.insert(keyOf(corner(r, k)));
                 normals.insert({r.normal[k][0], r.normal[k][1], r.normal[k][2]});
-                pairs.insert({r.position[k][0], r.position[k][1], r.position[k][2], r.normal[k][0], r.normal[k][1],
-                              r.normal[k][2]});
+                pairs.insert({keyOf(corner(r, k)), {r.normal[k][0], r.normal[k][1], r.normal[k][2]}});
+                world.push_back(keyOf(corner(r, k) + entry.position));
             }
-        EXPECT_LE(positions.size(), size_t(2 * scene.walls + 2));
-        EXPECT_LE(normals.size(), size_t(scene.walls + 1));
-        EXPECT_LE(pairs.size(), size_t(2 * scene.walls + 2));
-        EXPECT_LE(model.rectangles.size(), size_t(scene.walls));
-        EXPECT_LE(model.rectangles.size(), size_t(2 * scene.walls));  // the room's image store
+        EXPECT_LE(positions.size(), size_t(2 * scene->walls + 2));
+        EXPECT_LE(normals.size(), size_t(scene->walls + 1));
+        EXPECT_LE(pairs.size(), size_t(2 * scene->walls + 2));
+        EXPECT_LE(entry.model.rectangles.size(), size_t(scene->walls));
+        EXPECT_LE(entry.model.rectangles.size(), size_t(2 * scene->walls));  // the entry's image store
+        boxesByRoom[entry.pictures].insert(world);
     }
-    EXPECT_FALSE(fileExists(out + "/room3.txt"));
+    ASSERT_EQ(boxesByRoom.size(), 2u);
+    std::multiset<size_t> pictureCounts;
+    for (const auto& [pictures, boxes] : boxesByRoom) {
+        pictureCounts.insert(pictures.size());
+        EXPECT_EQ(boxes.size(), 1u) << "entries of one room disagree about its box";
+    }
+    EXPECT_EQ(pictureCounts, (std::multiset<size_t>{1, 8}));
 }
 
-// Every rectangle: its texture decodes at the rectangle's size, the texture coordinates
+// Every picture: its texture decodes at the rectangle's size, the texture coordinates
 // put texel (0, 0) at corner 0 (top left) and the last texel at corner 2, and the link
 // area, mapped the way the viewer maps it, lands exactly on the four corners.
 TEST_F(SyntheticGallery, LinkAreaAndTextureLandExactlyOnEachPicture) {
     ASSERT_EQ(result.exitCode, 0) << result.errors;
-    const Scene scene = readScene(readText(out + "/gallery.cfg"));
     std::set<std::string> textures;
-    for (const Scene::Room& room : scene.rooms) {
-        const RoomModel model = readRoomModel(readText(out + "/" + room.file));
-        for (const ModelRectangle& r : model.rectangles) {
-            SCOPED_TRACE(r.texture);
+    for (const Scene::Entry& entry : scene->entries) {
+        for (const ModelRectangle& r : entry.model.rectangles) {
+            if (r.link.empty()) continue;
+            SCOPED_TRACE(entry.file + " " + r.texture);
             const DecodedJpeg jpeg = decodeJpegFile(out + "/" + r.texture);
             ASSERT_TRUE(jpeg.ok);
             const int width = jpeg.pixels.width, height = jpeg.pixels.height;
@@ -206,35 +232,87 @@ TEST_F(SyntheticGallery, LinkAreaAndTextureLandExactlyOnEachPicture) {
     EXPECT_EQ(textures.size(), 9u);  // nine distinct pictures
 }
 
-// At start the viewer stands at the origin looking along +y; walking forward keeps it
-// on the corridor's middle line, where some room must always be shown (limittovisible
-// stops the walk otherwise) and the rooms must come one after the other.
+// The viewer never clears its frame, so from every viewpoint it allows (inside some
+// entry's sphere) every direction must meet exactly one drawn panel. Each entry's model
+// is checked for that: its panels close up (every edge is shared, the other way round, by
+// exactly one other panel, so there is no gap and no corner lying along another panel's
+// side), they bound a convex box whose normals point inwards (so no two panels ever
+// overlap on the screen and the depth order cannot matter), and the sphere keeps clear of
+// every panel by more than the viewer's view window reaches from the viewpoint.
+TEST_F(SyntheticGallery, EveryEntrySitsInsideAClosedConvexBox) {
+    ASSERT_EQ(result.exitCode, 0) << result.errors;
+    // The view window: 10 units ahead of the eye, the configured angle across a 4:3 area.
+    const double reach = 10 * std::tan(scene->viewDegrees / 2 * M_PI / 180) * std::hypot(1.0, 0.75);
+    std::set<std::string> surfaceTextures;
+    for (const Scene::Entry& entry : scene->entries) {
+        SCOPED_TRACE(entry.file);
+        const std::vector<ModelRectangle>& panels = entry.model.rectangles;
+        std::map<std::pair<Key, Key>, int> edges;
+        for (const ModelRectangle& r : panels) {
+            for (int k = 0; k < 4; ++k) {
+                ++edges[{keyOf(corner(r, k)), keyOf(corner(r, (k + 1) % 4))}];
+                EXPECT_EQ(keyOf(normalOf(r)), Key(r.normal[k][0], r.normal[k][1], r.normal[k][2]));
+            }
+            if (r.link.empty()) surfaceTextures.insert(r.texture);
+        }
+        for (const auto& [edge, count] : edges) {
+            const auto reverse = edges.find({edge.second, edge.first});
+            ASSERT_EQ(count, 1);
+            ASSERT_TRUE(reverse != edges.end() && reverse->second == 1)
+                << "open edge from (" << std::get<0>(edge.first) << ", " << std::get<1>(edge.first) << ", "
+                << std::get<2>(edge.first) << ")";
+        }
+        for (const ModelRectangle& r : panels) {
+            const Vec n = normalOf(r), c0 = corner(r, 0);
+            // Corners in order round the front: their turn agrees with the normal.
+            EXPECT_GT(dot(cross(corner(r, 1) - c0, corner(r, 2) - corner(r, 1)), n), 0.0);
+            for (const ModelRectangle& other : panels)
+                for (int k = 0; k < 4; ++k) ASSERT_GE(dot(n, corner(other, k) - c0), 0.0) << "not convex";
+            EXPECT_GE(dot(n, Vec{0, 0, 0} - c0), scene->radius + reach);  // the sphere is at the origin
+        }
+    }
+    // The surfaces' own textures are there for the viewer to read.
+    EXPECT_GE(surfaceTextures.size(), 3u);
+    for (const std::string& texture : surfaceTextures) EXPECT_TRUE(decodeJpegFile(out + "/" + texture).ok) << texture;
+}
+
+// At start the viewer stands at the origin looking along +y and sees pictures on both
+// walls. Walking along the corridor, on its middle line and off it, some entry must
+// always hold the viewpoint (limittovisible stops the walk otherwise), and the rooms must
+// come one after the other.
 TEST_F(SyntheticGallery, FirstViewShowsPicturesAndWalkingForwardReachesEveryRoom) {
     ASSERT_EQ(result.exitCode, 0) << result.errors;
-    const Scene scene = readScene(readText(out + "/gallery.cfg"));
-    ASSERT_EQ(scene.rooms.size(), 2u);
-    ASSERT_EQ(selectRoom(scene, 0, {0, 0, 0}), 1);
-
-    const RoomModel first = readRoomModel(readText(out + "/" + scene.rooms[0].file));
-    const double halfView = std::tan(scene.viewDegrees / 2 * M_PI / 180);
+    ASSERT_FALSE(scene->entries.empty());
+    const int first = selectEntry(*scene, 0, {0, 0, 0});
+    ASSERT_NE(first, 0);
+    const Scene::Entry& start = scene->entries[first - 1];
+    const double halfView = std::tan(scene->viewDegrees / 2 * M_PI / 180);
     int seenLeft = 0, seenRight = 0;
-    for (const ModelRectangle& r : first.rectangles) {
-        const Vec& placed = scene.rooms[0].position;
-        const Vec p{placed.x + (r.position[0][0] + r.position[2][0]) / 2,
-                    placed.y + (r.position[0][1] + r.position[2][1]) / 2, placed.z};
+    for (const ModelRectangle& r : start.model.rectangles) {
+        if (r.link.empty()) continue;
+        const Vec p = start.position + Vec{(r.position[0][0] + r.position[2][0]) / 2,
+                                           (r.position[0][1] + r.position[2][1]) / 2, 0};
         if (p.y > 0 && std::abs(p.x) <= halfView * p.y) (p.x < 0 ? seenLeft : seenRight) += 1;
     }
     EXPECT_GT(seenLeft, 0);
     EXPECT_GT(seenRight, 0);
 
-    std::vector<int> shown = {1};
-    const double end = scene.rooms.back().position.y;
-    for (double y = 0; y <= end; y += 10) {  // the up-arrow key's step
-        const int room = selectRoom(scene, shown.back(), {0, y, 0});
-        ASSERT_NE(room, 0) << "nothing shown at y = " << y;
-        if (room != shown.back()) shown.push_back(room);
+    const double end = scene->entries.back().position.y;
+    const Vec lines[] = {{0, 0, 0}, {-200, 0, 0}, {200, 0, 0}, {0, 0, -150}, {0, 0, 150}};
+    for (const Vec& line : lines) {
+        SCOPED_TRACE(testing::Message() << "x = " << line.x << ", z = " << line.z);
+        int current = 0;
+        std::vector<std::set<std::string>> rooms;
+        for (double y = 0; y <= end; y += 10) {  // the up-arrow key's step
+            current = selectEntry(*scene, current, {line.x, y, line.z});
+            ASSERT_NE(current, 0) << "nothing shown at y = " << y;
+            const std::set<std::string>& shown = scene->entries[current - 1].pictures;
+            if (rooms.empty() || rooms.back() != shown) rooms.push_back(shown);
+        }
+        ASSERT_EQ(rooms.size(), 2u);
+        EXPECT_EQ(rooms[0], start.pictures);
+        EXPECT_EQ(rooms[1].size(), 1u);
     }
-    EXPECT_EQ(shown, (std::vector<int>{1, 2}));
 }
 
 }  // namespace
