@@ -4,6 +4,7 @@
 #include "tools/Gallery.h"
 #include "ViewXvfb.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -253,9 +254,12 @@ TEST_F(ViewUnderXvfb, APersonWalksThroughAGallery) {
     EXPECT_EQ(window.width, 960);  // 320 x 240 fits 1024 x 768 three times
     EXPECT_EQ(window.height, 720);
     auto inWindow = [&](int x, int y) { return x >= window.x && y >= window.y && x < window.x + window.width && y < window.y + window.height; };
-    // The pictures are coloured; the ground around them and the digits on them are black
-    // or white.
-    auto coloured = [](uint32_t pixel) { return !near(pixel, 0xFFFFFF, 16) && !near(pixel, 0, 16); };
+    // The pictures are vividly coloured; the room's walls, floor and ceiling are calm
+    // greys and browns, and the digits on the pictures black or white.
+    auto coloured = [](uint32_t pixel) {
+        const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+        return std::max({r, g, b}) - std::min({r, g, b}) > 64;
+    };
 
     // The scene is drawn: picture pixels cover a good part of the window.
     Screen screen;
