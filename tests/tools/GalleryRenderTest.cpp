@@ -84,28 +84,19 @@ Seen seenColour(const Frame& frame, Rgb colour) {
 }
 
 // Runs the built program with its messages sent nowhere; its exit status, or -1. In a
-// sanitizer build the program still stops at the first memory error, but what the plug-in
-// module leaves allocated at exit is not this test's business and does not change the
-// status.
+// sanitizer build a memory error or a leak in the program fails it.
 int runKelmira(const std::vector<std::string>& arguments) {
     std::vector<std::string> words = {KELMIRA_PROGRAM};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    std::string leaks = std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") + ":detect_leaks=0";
-    std::vector<char*> environment;
-    for (char** variable = environ; *variable; ++variable)
-        if (std::string(*variable).rfind("ASAN_OPTIONS=", 0) != 0) environment.push_back(*variable);
-    environment.push_back(leaks.data());
-    environment.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environment.data());
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
