@@ -1,5 +1,6 @@
 // Projector3D: camera frame, per-frame buffers, classification, depth sort and clipping.
 #include "camera/Projector3D.h"
+#include "camera/Vector3D.h"
 
 #include <algorithm>
 #include <climits>
@@ -10,10 +11,6 @@
 
 namespace {
 
-float dot(const Vector3D& a, const Vector3D& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vector3D operator-(const Vector3D& a, const Vector3D& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vector3D operator+(const Vector3D& a, const Vector3D& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vector3D operator*(float k, const Vector3D& v) { return {k * v.x, k * v.y, k * v.z}; }
 Vector3D negated(const Vector3D& v) { return {-v.x, -v.y, -v.z}; }
 
 // a * b when it fits an int, else -1.

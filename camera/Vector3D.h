@@ -9,3 +9,13 @@ struct Vector3D {
 
 inline bool operator==(const Vector3D& a, const Vector3D& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 inline bool operator!=(const Vector3D& a, const Vector3D& b) { return !(a == b); }
+
+// The small vector arithmetic the geometry code shares, on 32-bit floats in the order written.
+inline Vector3D operator+(const Vector3D& a, const Vector3D& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline Vector3D operator-(const Vector3D& a, const Vector3D& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline Vector3D operator*(const Vector3D& a, float k) { return {a.x * k, a.y * k, a.z * k}; }
+inline Vector3D operator*(float k, const Vector3D& a) { return {k * a.x, k * a.y, k * a.z}; }
+inline float dot(const Vector3D& a, const Vector3D& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Vector3D cross(const Vector3D& a, const Vector3D& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}

@@ -1,5 +1,6 @@
 // Lights, the Phong sum for one point, and the two per-mesh lighting caches.
 #include "lighting/Lights3D.h"
+#include "camera/Vector3D.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,7 +39,6 @@ namespace {
 
 constexpr float ByteToUnit = 0.003921569f;
 
-float dot(const Vector3D& a, const Vector3D& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 Vector3D unitFrom(const Vector3D& from, const Vector3D& to) {
     Vector3D direction{to.x - from.x, to.y - from.y, to.z - from.z};

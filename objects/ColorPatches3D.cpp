@@ -1,6 +1,7 @@
 // Bicubic patches: the patch table, and the split of each patch into quadrilaterals by
 // repeated halving of its control net.
 #include "objects/ColorPatches3D.h"
+#include "camera/Vector3D.h"
 
 #include <climits>
 #include <cstring>
@@ -14,12 +15,6 @@
 
 namespace {
 
-Vector3D operator+(const Vector3D& a, const Vector3D& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vector3D operator-(const Vector3D& a, const Vector3D& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vector3D operator*(const Vector3D& a, float k) { return {a.x * k, a.y * k, a.z * k}; }
-Vector3D cross(const Vector3D& a, const Vector3D& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
 
 // Control points on the border of a 4 x 4 net: a walk round it is back at its start after these.
 constexpr int BorderPoints = 12;

@@ -1,6 +1,7 @@
 // Drawing a coloured polygon mesh into a camera: geometry moved and projected once per
 // draw, then one pass over the polygons in use for the shading method.
 #include <algorithm>
+#include "camera/Vector3D.h"
 #include <climits>
 #include <cstring>
 
@@ -18,7 +19,6 @@ namespace {
 // Sort mode 2 puts the nearest polygon first.
 constexpr int NearestFirst = 2;
 
-float dot(const Vector3D& a, const Vector3D& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 }  // namespace
 

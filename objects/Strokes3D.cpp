@@ -1,6 +1,7 @@
 // Strokes3D: stroke records with their images, names and links; articulated rotation;
 // the view-dependent draw as type-9 camera polygons.
 #include "objects/Strokes3D.h"
+#include "camera/Vector3D.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -43,12 +44,6 @@ struct Strokes3D::Stroke {
 
 namespace {
 
-Vector3D operator+(const Vector3D& a, const Vector3D& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vector3D operator-(const Vector3D& a, const Vector3D& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vector3D operator*(const Vector3D& a, float k) { return {a.x * k, a.y * k, a.z * k}; }
-Vector3D cross(const Vector3D& a, const Vector3D& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
 Vector3D withLength(Vector3D v, float length) {
     setVectorLength(v, length);
     return v;

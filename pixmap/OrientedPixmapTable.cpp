@@ -1,5 +1,6 @@
 // Orientations and the view vector, and the swapping order they give.
 #include "pixmap/OrientedPixmapTable.h"
+#include "camera/Vector3D.h"
 
 #include <new>
 
@@ -7,7 +8,6 @@
 
 namespace {
 
-float dot(const Vector3D& a, const Vector3D& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 }  // namespace
 

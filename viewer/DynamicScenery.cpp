@@ -1,6 +1,7 @@
 // The scene container: selection by sphere, loading on demand, least-recently-used
 // eviction, and the per-frame placement of the entry that is shown.
 #include "viewer/DynamicScenery.h"
+#include "camera/Vector3D.h"
 
 #include <cstring>
 #include <new>
@@ -10,7 +11,6 @@
 
 namespace {
 
-float dot(const Vector3D& a, const Vector3D& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 std::unique_ptr<char[]> copyName(const char* name) {
     size_t length = std::strlen(name);

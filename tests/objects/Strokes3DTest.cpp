@@ -1,4 +1,5 @@
 #include "objects/Strokes3D.h"
+#include "camera/Vector3D.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,6 @@
 
 namespace {
 
-Vector3D operator-(const Vector3D& a, const Vector3D& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 Vector3D midpoint(const Vector3D& a, const Vector3D& b) {
     return {(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2};
 }
