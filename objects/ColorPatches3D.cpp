@@ -15,7 +15,6 @@
 
 namespace {
 
-
 // Control points on the border of a 4 x 4 net: a walk round it is back at its start after these.
 constexpr int BorderPoints = 12;
 // Exponents above this would make 2^u overflow an int.
