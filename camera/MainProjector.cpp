@@ -21,12 +21,7 @@ uint32_t readWord(const uint8_t* p) {
 
 void writeWord(uint8_t* p, int32_t value) { std::memcpy(p, &value, sizeof value); }
 
-// Offsets in the attribute record of a textured polygon (after the type byte).
-constexpr int OwnerOffset = 0;
-constexpr int RecordFlagsOffset = 8;
-constexpr int LightingOffset = 12;
-constexpr uint8_t ZeroIsTransparentFlag = 0x04;
-// And of a textured rectangle.
+// Offsets in the attribute record of a textured rectangle (after the type byte).
 constexpr int TableOffset = 0;
 constexpr int PixmapIdOffset = 4;
 constexpr int RectangleFlagsOffset = 8;
@@ -195,14 +190,15 @@ void MainProjector::drawCornerColours(const int* vertexNumbers, int count, const
 
 bool MainProjector::drawTexture(const int* vertexNumbers, int count, const uint8_t* record, int fullyInside,
                                 int mode, int recordBytes, bool fill) {
-    if (attributeRecordSize() < 1 + TexturedHeaderBytes) return false;
+    if (attributeRecordSize() < 1 + static_cast<int>(sizeof(TexturedPolygonHeader))) return false;
     const uint8_t* attributes = record + 1;
-    TextureRecordSource* owner = resolvePolygonOwner(readWord(attributes + OwnerOffset));
+    const TexturedPolygonHeader header = TexturedPolygonHeader::read(attributes);
+    TextureRecordSource* owner = resolvePolygonOwner(header.ownerHandle);
     if (!owner) return false;  // the object is gone: a stale record is not followed
     PixmapSource* pixmaps = nullptr;
     int id = 0;
     uint8_t* records = nullptr;
-    const uint8_t* lighting = attributes + LightingOffset;
+    const uint8_t* lighting = attributes + sizeof(TexturedPolygonHeader);
     const int prepared = recordBytes == 16 ? owner->textureRecords16(count, attributes, lighting, pixmaps, id, records)
                                            : owner->textureRecords24(count, attributes, lighting, pixmaps, id, records);
     if (!prepared || !pixmaps || !records) return false;
@@ -222,7 +218,7 @@ bool MainProjector::drawTexture(const int* vertexNumbers, int count, const uint8
     if (fill && drawable) {
         std::memcpy(m_textureVertices.get(), records, static_cast<size_t>(n) * sizeof(TextureVertex));
         const TexelMap map{reinterpret_cast<const uint16_t*>(texels), width, height};
-        const bool zeroIsTransparent = attributes[RecordFlagsOffset] & ZeroIsTransparentFlag;
+        const bool zeroIsTransparent = header.recordFlags & RecordZeroTransparent;
         const Transparency transparency = zeroIsTransparent ? Transparency::ZeroIsTransparent : Transparency::Opaque;
         fillTexturedPolygon(m_outline.get(), n, map, m_textureVertices.get(), transparency);
     }
