@@ -13,19 +13,8 @@
 
 namespace {
 
-uint32_t readWord(const uint8_t* p) {
-    uint32_t value;
-    std::memcpy(&value, p, sizeof value);
-    return value;
-}
-
 void writeWord(uint8_t* p, int32_t value) { std::memcpy(p, &value, sizeof value); }
 
-// Offsets in the attribute record of a textured rectangle (after the type byte).
-constexpr int TableOffset = 0;
-constexpr int PixmapIdOffset = 4;
-constexpr int RectangleFlagsOffset = 8;
-constexpr int TexturedHeaderBytes = 12;
 static_assert(sizeof(TextureVertex) == 24, "texture-only polygons carry 24-byte corner records");
 
 // Palette value of one corner of a corner-coloured polygon on an 8-bit target. The colour
@@ -229,12 +218,13 @@ bool MainProjector::drawTexture(const int* vertexNumbers, int count, const uint8
 
 void MainProjector::drawTexturedRectangle(const int* vertexNumbers, int count, const uint8_t* record,
                                           int fullyInside) {
-    if (attributeRecordSize() < 1 + TexturedHeaderBytes) return;
-    const uint8_t* attributes = record + 1;
-    PixmapSource* pixmaps = resolvePixmapTable(readWord(attributes + TableOffset));
+    if (attributeRecordSize() < 1 + static_cast<int>(sizeof(StrokeImageAttributes))) return;
+    StrokeImageAttributes attributes;
+    std::memcpy(&attributes, record + 1, sizeof attributes);
+    PixmapSource* pixmaps = resolvePixmapTable(attributes.pixmapTable);
     if (!pixmaps) return;
-    const int id = static_cast<int>(readWord(attributes + PixmapIdOffset));
-    const uint32_t flags = readWord(attributes + RectangleFlagsOffset);
+    const int id = attributes.pixmapId;
+    const uint32_t flags = static_cast<uint32_t>(attributes.flags);
     const int width = pixmaps->getWidth(id);
     const int height = pixmaps->getHeight(id);
     if (width <= 0 || height <= 0) return;

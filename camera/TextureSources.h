@@ -1,6 +1,7 @@
 // What the main camera needs of the objects whose textured polygons it draws and of the
-// image stores those polygons read: two small interfaces that objects/ and pixmap/
-// implement, found from the 4-byte handles in attribute records (camera/HandleRegistry.h).
+// image stores those polygons read: the attribute records both sides write and read, and
+// two small interfaces that objects/ and pixmap/ implement, found from the 4-byte handles
+// in those records (camera/HandleRegistry.h).
 #pragma once
 
 #include <cstddef>
@@ -36,6 +37,14 @@ static_assert(offsetof(TexturedPolygonHeader, ownerHandle) == 0, "owner handle f
 static_assert(offsetof(TexturedPolygonHeader, polygonIndex) == 4, "polygon index at 4");
 static_assert(offsetof(TexturedPolygonHeader, recordFlags) == 8, "record flags at 8");
 static_assert(sizeof(TexturedPolygonHeader) == 12, "per-corner lighting starts at 12");
+
+// The attribute bytes of a textured rectangle (type 9), as strokes write them.
+struct StrokeImageAttributes {
+    uint32_t pixmapTable;  // handle of the image store
+    int32_t pixmapId;
+    int32_t flags;         // 0x01 reverses u, 0x02 reverses v
+};
+static_assert(sizeof(StrokeImageAttributes) == 12, "type-9 attributes are three 32-bit words");
 
 // An image store as the camera uses it. Ids are 1-based; 0 is none.
 class PixmapSource {
