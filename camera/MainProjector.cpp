@@ -13,24 +13,8 @@
 
 namespace {
 
-uint32_t readWord(const uint8_t* p) {
-    uint32_t value;
-    std::memcpy(&value, p, sizeof value);
-    return value;
-}
-
 void writeWord(uint8_t* p, int32_t value) { std::memcpy(p, &value, sizeof value); }
 
-// Offsets in the attribute record of a textured polygon (after the type byte).
-constexpr int OwnerOffset = 0;
-constexpr int RecordFlagsOffset = 8;
-constexpr int LightingOffset = 12;
-constexpr uint8_t ZeroIsTransparentFlag = 0x04;
-// And of a textured rectangle.
-constexpr int TableOffset = 0;
-constexpr int PixmapIdOffset = 4;
-constexpr int RectangleFlagsOffset = 8;
-constexpr int TexturedHeaderBytes = 12;
 static_assert(sizeof(TextureVertex) == 24, "texture-only polygons carry 24-byte corner records");
 
 // Palette value of one corner of a corner-coloured polygon on an 8-bit target. The colour
@@ -195,14 +179,15 @@ void MainProjector::drawCornerColours(const int* vertexNumbers, int count, const
 
 bool MainProjector::drawTexture(const int* vertexNumbers, int count, const uint8_t* record, int fullyInside,
                                 int mode, int recordBytes, bool fill) {
-    if (attributeRecordSize() < 1 + TexturedHeaderBytes) return false;
+    if (attributeRecordSize() < 1 + static_cast<int>(sizeof(TexturedPolygonHeader))) return false;
     const uint8_t* attributes = record + 1;
-    TextureRecordSource* owner = resolvePolygonOwner(readWord(attributes + OwnerOffset));
+    const TexturedPolygonHeader header = TexturedPolygonHeader::read(attributes);
+    TextureRecordSource* owner = resolvePolygonOwner(header.ownerHandle);
     if (!owner) return false;  // the object is gone: a stale record is not followed
     PixmapSource* pixmaps = nullptr;
     int id = 0;
     uint8_t* records = nullptr;
-    const uint8_t* lighting = attributes + LightingOffset;
+    const uint8_t* lighting = attributes + sizeof(TexturedPolygonHeader);
     const int prepared = recordBytes == 16 ? owner->textureRecords16(count, attributes, lighting, pixmaps, id, records)
                                            : owner->textureRecords24(count, attributes, lighting, pixmaps, id, records);
     if (!prepared || !pixmaps || !records) return false;
@@ -222,7 +207,7 @@ bool MainProjector::drawTexture(const int* vertexNumbers, int count, const uint8
     if (fill && drawable) {
         std::memcpy(m_textureVertices.get(), records, static_cast<size_t>(n) * sizeof(TextureVertex));
         const TexelMap map{reinterpret_cast<const uint16_t*>(texels), width, height};
-        const bool zeroIsTransparent = attributes[RecordFlagsOffset] & ZeroIsTransparentFlag;
+        const bool zeroIsTransparent = header.recordFlags & RecordZeroTransparent;
         const Transparency transparency = zeroIsTransparent ? Transparency::ZeroIsTransparent : Transparency::Opaque;
         fillTexturedPolygon(m_outline.get(), n, map, m_textureVertices.get(), transparency);
     }
@@ -233,12 +218,13 @@ bool MainProjector::drawTexture(const int* vertexNumbers, int count, const uint8
 
 void MainProjector::drawTexturedRectangle(const int* vertexNumbers, int count, const uint8_t* record,
                                           int fullyInside) {
-    if (attributeRecordSize() < 1 + TexturedHeaderBytes) return;
-    const uint8_t* attributes = record + 1;
-    PixmapSource* pixmaps = resolvePixmapTable(readWord(attributes + TableOffset));
+    if (attributeRecordSize() < 1 + static_cast<int>(sizeof(StrokeImageAttributes))) return;
+    StrokeImageAttributes attributes;
+    std::memcpy(&attributes, record + 1, sizeof attributes);
+    PixmapSource* pixmaps = resolvePixmapTable(attributes.pixmapTable);
     if (!pixmaps) return;
-    const int id = static_cast<int>(readWord(attributes + PixmapIdOffset));
-    const uint32_t flags = readWord(attributes + RectangleFlagsOffset);
+    const int id = attributes.pixmapId;
+    const uint32_t flags = static_cast<uint32_t>(attributes.flags);
     const int width = pixmaps->getWidth(id);
     const int height = pixmaps->getHeight(id);
     if (width <= 0 || height <= 0) return;

@@ -1,11 +1,50 @@
 // What the main camera needs of the objects whose textured polygons it draws and of the
-// image stores those polygons read: two small interfaces that objects/ and pixmap/
-// implement, found from the 4-byte handles in attribute records (camera/HandleRegistry.h).
+// image stores those polygons read: the attribute records both sides write and read, and
+// two small interfaces that objects/ and pixmap/ implement, found from the 4-byte handles
+// in those records (camera/HandleRegistry.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "camera/HandleRegistry.h"
+
+// Flags byte of a textured camera polygon's attribute record.
+enum TextureRecordFlags : uint8_t {
+    RecordBackSide = 1,
+    RecordTextureOnly = 2,  // no lighting values follow the header
+    RecordZeroTransparent = 4,
+};
+
+// The attribute record of a textured camera polygon (types 4 to 7) after the type byte
+// starts with this header; the owner's per-corner lighting follows it. Records sit
+// unaligned in the camera's buffer, so they are copied in and out with memcpy.
+struct TexturedPolygonHeader {
+    uint32_t ownerHandle;   // the owner's TextureRecordSource in the handle registry
+    uint32_t polygonIndex;  // 1-based, in the owner
+    uint8_t recordFlags;    // TextureRecordFlags
+    uint8_t padding[3];
+
+    static TexturedPolygonHeader read(const uint8_t* attributes) {
+        TexturedPolygonHeader header;
+        std::memcpy(&header, attributes, sizeof header);
+        return header;
+    }
+    void write(uint8_t* attributes) const { std::memcpy(attributes, this, sizeof *this); }
+};
+static_assert(offsetof(TexturedPolygonHeader, ownerHandle) == 0, "owner handle first");
+static_assert(offsetof(TexturedPolygonHeader, polygonIndex) == 4, "polygon index at 4");
+static_assert(offsetof(TexturedPolygonHeader, recordFlags) == 8, "record flags at 8");
+static_assert(sizeof(TexturedPolygonHeader) == 12, "per-corner lighting starts at 12");
+
+// The attribute bytes of a textured rectangle (type 9), as strokes write them.
+struct StrokeImageAttributes {
+    uint32_t pixmapTable;  // handle of the image store
+    int32_t pixmapId;
+    int32_t flags;         // 0x01 reverses u, 0x02 reverses v
+};
+static_assert(sizeof(StrokeImageAttributes) == 12, "type-9 attributes are three 32-bit words");
 
 // An image store as the camera uses it. Ids are 1-based; 0 is none.
 class PixmapSource {
@@ -29,9 +68,8 @@ protected:
 
 // The object that owns a textured camera polygon and prepares its per-corner records.
 //
-// attributes is the polygon's attribute record after the type byte: owner handle (4
-// bytes), 1-based polygon index (4), record flags (1), padding (3), then per-corner
-// lighting. lighting is the per-corner lighting data to copy after each corner's (u, v).
+// attributes is the polygon's attribute record after the type byte: a
+// TexturedPolygonHeader, then per-corner lighting. lighting is the per-corner lighting data to copy after each corner's (u, v).
 // On success the owner writes cornerCount records into its own buffer and returns 1 with
 // records pointing at them, and names the image store and pixmap to texture with. It
 // returns 0 for a polygon not in use, or when cornerCount exceeds its slots per polygon.

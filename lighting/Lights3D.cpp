@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
 
+#include "camera/Allocation.h"
 #include "camera/Projector3D.h"
 #include "camera/Transform3D.h"
 #include "display/Numeric.h"
@@ -39,7 +41,6 @@ namespace {
 
 constexpr float ByteToUnit = 0.003921569f;
 
-
 Vector3D unitFrom(const Vector3D& from, const Vector3D& to) {
     Vector3D direction{to.x - from.x, to.y - from.y, to.z - from.z};
     setVectorLength(direction, 1.0f);
@@ -70,12 +71,6 @@ bool pairGeometry(const VertexNormal3Dtable& mesh, uint32_t k, Vector3D& positio
     position = positions.currentVertices()[p - 1];
     normal = normals.currentVertices()[n - 1];
     return true;
-}
-
-// new (std::nothrow) T[count], or null when the bytes would not fit a size_t.
-template <typename T> std::unique_ptr<T[]> allocateArray(uint64_t count) {
-    if (count > SIZE_MAX / sizeof(T) / 2) return nullptr;
-    return std::unique_ptr<T[]>(new (std::nothrow) T[static_cast<size_t>(count)]);
 }
 
 void channelsToColour(const float channels[3], uint8_t out[3]) {
@@ -249,9 +244,11 @@ DiffuseCache* Lights3D::prepareDiffuse(const VertexNormal3Dtable& mesh, float ka
         freeDiffuseCache(cache);
         cache = new (std::nothrow) DiffuseCache;
         if (!cache) return nullptr;
-        cache->front = allocateArray<float>(uint64_t{pairs} * 3);
-        cache->back = allocateArray<float>(uint64_t{pairs} * 3);
-        cache->reflected = allocateArray<Vector3D>(uint64_t{pairs} * std::max(lights, 1u));
+        cache->front = allocateArray<float>(int64_t{pairs} * 3);
+        cache->back = allocateArray<float>(int64_t{pairs} * 3);
+        // Both factors are below 2^32, so the product fits before it is bounded.
+        const uint64_t reflections = uint64_t{pairs} * std::max(lights, 1u);
+        cache->reflected = allocateArray<Vector3D>(static_cast<int64_t>(std::min<uint64_t>(reflections, INT64_MAX)));
         if (!cache->front || !cache->back || !cache->reflected) {
             delete cache;
             return nullptr;
@@ -313,7 +310,7 @@ SpecularCache* Lights3D::prepareSpecularAt(const VertexNormal3Dtable& mesh, cons
         cache = new (std::nothrow) SpecularCache;
         if (!cache) return nullptr;
         cache->facing = allocateArray<uint8_t>(pairs);
-        cache->highlight = allocateArray<uint8_t>(uint64_t{pairs} * 3);
+        cache->highlight = allocateArray<uint8_t>(int64_t{pairs} * 3);
         if (!cache->facing || !cache->highlight) {
             delete cache;
             return nullptr;

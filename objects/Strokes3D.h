@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "camera/TextureSources.h"
 #include "camera/Vector3D.h"
 #include "objects/Object3D.h"
 
@@ -17,14 +18,6 @@ class PixmapTable;
 class Projector3D;
 class Transform3D;
 class vertex3Dtable;
-
-// The attribute bytes of a stroke's type-9 camera polygon.
-struct StrokeImageAttributes {
-    uint32_t pixmapTable;  // handle of the image store (camera/HandleRegistry.h)
-    int32_t pixmapId;
-    int32_t flags;         // 0x01 reverses u, 0x02 reverses v
-};
-static_assert(sizeof(StrokeImageAttributes) == 12, "type-9 attributes are three 32-bit words");
 
 // Which axis rotateStroke turns about.
 enum StrokeAxis : int { AlongStroke = 1, AboutNormal = 2, AcrossStroke = 3 };

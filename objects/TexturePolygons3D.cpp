@@ -10,9 +10,7 @@
 
 namespace {
 
-constexpr int HeaderBytes = 12;
-constexpr int PolygonIndexOffset = 4;
-constexpr int RecordFlagsOffset = 8;
+constexpr int HeaderBytes = sizeof(TexturedPolygonHeader);
 constexpr int CoordinateBytes = sizeof(TextureCoordinate);
 static_assert(CoordinateBytes == 8, "a corner record starts with u and v as 32-bit ints");
 
@@ -124,12 +122,11 @@ int TexturePolygons3D::textureRecords(int recordBytes, int cornerCount, const ui
                                       uint8_t*& records) {
     uint8_t* buffer = recordBytes == 16 ? m_records16.get() : m_records24.get();
     if (!m_meshValid || !buffer || !attributes) return 0;
-    uint32_t index;
-    std::memcpy(&index, attributes + PolygonIndexOffset, sizeof index);
+    const TexturedPolygonHeader header = TexturedPolygonHeader::read(attributes);
+    const uint32_t index = header.polygonIndex;
     if (!polygonInUse(index) || cornerCount < 0 || static_cast<uint32_t>(cornerCount) > m_slots) return 0;
-    const uint8_t recordFlags = attributes[RecordFlagsOffset];
-    const bool back = recordFlags & RecordBackSide;
-    const bool textureOnly = recordFlags & RecordTextureOnly;
+    const bool back = header.recordFlags & RecordBackSide;
+    const bool textureOnly = header.recordFlags & RecordTextureOnly;
     const int lightingBytes = recordBytes - CoordinateBytes;
     // Lighting values are only as long as this object's depth made them.
     if (!textureOnly && (!lighting || lightingBytes != cornerLightingBytes(m_textureDepth))) return 0;

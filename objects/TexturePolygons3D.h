@@ -5,8 +5,7 @@
 // per-corner values of the attribute record.
 //
 // Attribute record of a textured camera polygon (after the type byte):
-//   0   4  owner handle        4  4  polygon index (1-based)
-//   8   1  record flags (TextureRecordFlags)   9  3  padding
+//   0  12  TexturedPolygonHeader (camera/TextureSources.h): owner, polygon, flags
 //   12     per corner, in slot order, unless the record is texture only:
 //          depth 1: intensity (int32, 0..1023), highlight (int32)           8 bytes
 //          depth 2: light red, green, blue (int32, 256 = 1.0), highlight
@@ -27,13 +26,6 @@ enum TextureSideFlags : uint8_t {
     TextureNoShading = 1,       // drawn without lighting
     TextureZeroTransparent = 2, // colour 0 of the image is transparent
     TextureFlash = 4,           // the two images change places at every draw
-};
-
-// Byte 8 of a textured camera polygon's attribute record.
-enum TextureRecordFlags : uint8_t {
-    RecordBackSide = 1,
-    RecordTextureOnly = 2,  // no lighting values follow the header
-    RecordZeroTransparent = 4,
 };
 
 // One corner's texture coordinates, as the image store's pixels are addressed.

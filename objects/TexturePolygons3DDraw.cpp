@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int HeaderBytes = 12;
 constexpr uint8_t NoCorner[3] = {0, 0, 0};
 constexpr float NoLight[3] = {0.0f, 0.0f, 0.0f};
 
@@ -106,12 +105,12 @@ int* TexturePolygons3D::addTexturedPolygon(Projector3D& camera, uint32_t index, 
                                            bool lit, int firstVertex) {
     if (!m_attributeBlock) return nullptr;  // only depths 1 and 2 have a record layout
     uint8_t* block = m_attributeBlock.get();
-    const uint32_t owner = ownerHandle();
-    std::memcpy(block, &owner, 4);
-    std::memcpy(block + 4, &index, 4);
-    block[8] = static_cast<uint8_t>((side == Side::Back ? RecordBackSide : 0) | (lit ? 0 : RecordTextureOnly) |
-                                    (sideFlags & TextureZeroTransparent ? RecordZeroTransparent : 0));
-    block[9] = block[10] = block[11] = 0;
+    const TexturedPolygonHeader header{
+        ownerHandle(), index,
+        static_cast<uint8_t>((side == Side::Back ? RecordBackSide : 0) | (lit ? 0 : RecordTextureOnly) |
+                             (sideFlags & TextureZeroTransparent ? RecordZeroTransparent : 0)),
+        {0, 0, 0}};
+    header.write(block);
     if (lit) writeCornerLighting(side);
     const uint8_t type = m_textureDepth == 1 ? (lit ? LitTexture16 : Texture16)
                                              : (lit ? LitTexture24 : Texture24);
@@ -121,7 +120,7 @@ int* TexturePolygons3D::addTexturedPolygon(Projector3D& camera, uint32_t index, 
 // The lighting handles hold, per pair, the diffuse sums of each side (L, 1.0 = full
 // light) and the highlight colour (H).
 void TexturePolygons3D::writeCornerLighting(Side side) {
-    uint8_t* corner = m_attributeBlock.get() + HeaderBytes;
+    uint8_t* corner = m_attributeBlock.get() + sizeof(TexturedPolygonHeader);
     for (uint32_t k = 0; k < m_slots && m_cornerList[k] != 0; ++k) {
         const uint32_t pair = static_cast<uint32_t>(m_cornerList[k]);
         const float* light = Lights3D::pairLight(m_lightingA, pair, side);
