@@ -37,6 +37,8 @@ void Fetcher::setPage(const Url& page) {
     if (!m_pageIsLocal) return;
     const std::string folder = std::filesystem::path(page.path).parent_path().string();
     m_pageFolder = realPath(folder.empty() ? "/" : folder);
+    // A folder that cannot be resolved bounds nothing: no local file lies inside it.
+    m_pageFolderKnown = !m_pageFolder.empty();
     if (m_pageFolder == "/") m_pageFolder.clear();  // so that the prefix tested below is "/"
 }
 
@@ -73,7 +75,7 @@ bool Fetcher::copyLocal(const Url& url, const std::string& destination, std::str
         reason = "no such file";
         return false;
     }
-    if (source.compare(0, m_pageFolder.size() + 1, m_pageFolder + "/") != 0) {
+    if (!m_pageFolderKnown || source.compare(0, m_pageFolder.size() + 1, m_pageFolder + "/") != 0) {
         reason = "it lies outside the page's folder";
         return false;
     }

@@ -27,4 +27,5 @@ private:
     TempFolder& m_folder;
     bool m_pageIsLocal = false;
     std::string m_pageFolder;  // the local page's folder, resolved, without a trailing slash
+    bool m_pageFolderKnown = false;
 };

@@ -1,7 +1,6 @@
 // The scene container: selection by sphere, loading on demand, least-recently-used
 // eviction, and the per-frame placement of the entry that is shown.
 #include "viewer/DynamicScenery.h"
-#include "camera/Vector3D.h"
 
 #include <cstring>
 #include <new>
@@ -10,7 +9,6 @@
 #include "pixmap/JpegPixmapTable.h"
 
 namespace {
-
 
 std::unique_ptr<char[]> copyName(const char* name) {
     size_t length = std::strlen(name);

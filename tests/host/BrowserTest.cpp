@@ -140,6 +140,16 @@ TEST_F(BrowserTest, LocalPagesReadOnlyInsideTheirFolderTree) {
     }
 }
 
+// A page whose folder cannot be resolved bounds nothing, so it may read no local file.
+TEST_F(BrowserTest, APageInAFolderThatIsGoneReadsNoLocalFile) {
+    testing::internal::CaptureStderr();
+    requestAll(pageUrl((root / "gone/page.html").string()), {"file://" + (root / "outside/secret.txt").string()});
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_NE(calls.back().find(" 1 "), std::string::npos) << calls.back();
+    EXPECT_NE(said.find("outside the page's folder"), std::string::npos) << said;
+}
+
 TEST_F(BrowserTest, OpeningAPageIsWrittenDownNeverRun) {
     TempFolder folder;
     Fetcher fetcher(folder);

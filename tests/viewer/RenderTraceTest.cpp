@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../host/LocalHttpServer.h"
 #include "TestScenes.h"
 #include "tools/PngReader.h"
 
@@ -65,13 +66,14 @@ protected:
     }
     void write(const std::string& name, const std::string& text) { std::ofstream(folder + "/" + name) << text; }
 
-    // Runs kelmira render on the scene file with the events; the trace lines are kept.
-    // "shot NAME" writes NAME into the scene folder.
-    int render(std::string events) {
+    // Runs kelmira render on the target (the folder's scene file unless given) with the
+    // events; the trace lines are kept. "shot NAME" writes NAME into the scene folder.
+    int render(std::string events, std::string target = "") {
+        if (target.empty()) target = folder + "/scene.cfg";
         for (size_t at = events.find("shot "); at != std::string::npos; at = events.find("shot ", at + 1))
             events.insert(at + 5, folder + "/");
         write("events.txt", events);
-        const std::string command = std::string(KELMIRA_PROGRAM) + " render " + folder + "/scene.cfg --out " +
+        const std::string command = std::string(KELMIRA_PROGRAM) + " render " + target + " --out " +
                                     folder + "/final.png --width 160 --height 120 --events " + folder +
                                     "/events.txt --trace > " + folder + "/trace.txt";
         const int status = std::system(command.c_str());
@@ -100,6 +102,10 @@ protected:
         return ::testing::AssertionFailure() << "missing \"" << wanted[next] << "\" in the trace:" << all.str();
     }
     std::string url(const std::string& name) const { return "file://" + folder + "/" + name; }
+    std::string read(const std::string& name) const {
+        std::ifstream file(folder + "/" + name, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    }
 
     std::string folder;
     std::vector<std::string> lines;
@@ -153,6 +159,25 @@ TEST_F(RenderTraceTest, AConfigurationWithMoreObjectsThanItsTotalReportsTheRegis
     ASSERT_EQ(render("wait 200\n"), 0);
     EXPECT_TRUE(traced({"fetched " + url("c.txt"),
                         "messagebox ERROR: Object registation error: ObjectsTotal too small or out of memory"}));
+}
+
+TEST_F(RenderTraceTest, ATextureThatIsNotFoundOverHttpLeavesItsWallOut) {
+    // The left wall's texture is missing on the server, and comes after the wall ahead's,
+    // so a failed fetch that took the file before it would paint the left wall green.
+    const std::string room[4] = {"green.jpg", "missing.jpg", "green.jpg", "green.jpg"};
+    write("room.txt", roomModel(boxRoom(0, 100, 400, 100, room)));
+    ASSERT_TRUE(writeJpegFile(folder + "/green.jpg", 64, 64, Green));
+    setenv("NO_PROXY", "127.0.0.1", 1);
+    LocalHttpServer server({{"/s/scene.cfg", "objectstotal 1\nobjectwallstotal 8\nobject room.txt 0 0 0\n"},
+                            {"/s/room.txt", read("room.txt")},
+                            {"/s/green.jpg", read("green.jpg")}});
+    ASSERT_NE(server.port(), 0);
+    ASSERT_EQ(render("wait 600\nkey LEFT\nshot left.png\n", server.url("/s/scene.cfg")), 0);
+
+    EXPECT_TRUE(traced({"fetch " + server.url("/s/missing.jpg"), "failed " + server.url("/s/missing.jpg")}));
+    const Frame left = shot("left.png");
+    EXPECT_TRUE(colourIs(left.at(80, 60), Green));
+    EXPECT_TRUE(colourIs(left.at(4, 60), 0x000000));
 }
 
 }  // namespace
