@@ -287,6 +287,7 @@ int PixmapTable::write(int id, const char* fileName, int x, int y, int w, int h)
 
 int PixmapTable::writeRectangle(int id, const char* fileName, int x, int y, int w, int h, bool exclusive) {
     if (!isValid(id)) return fail(PixmapMessage::IllegalId);
+    if (!lendFirstRow(id)) return fail(PixmapMessage::ErrorAccessing);
     const int width = getWidth(id), height = getHeight(id);
     if (w <= 0) w = width - x;
     if (h <= 0) h = height - y;
@@ -316,18 +317,17 @@ int PixmapTable::writeRectangle(int id, const char* fileName, int x, int y, int 
 
 int PixmapTable::duplicate(int id, const char* name) {
     if (!isValid(id)) return fail(PixmapMessage::IllegalId);
-    // Lending the first row brings the pixmap into memory, so its size and form are known.
-    int rows = 1;
-    if (!lockRows(id, rows, 0, 0, nullptr)) return fail(PixmapMessage::ErrorAccessing);
-    unlock();
+    if (!lendFirstRow(id)) return fail(PixmapMessage::ErrorAccessing);
     const PixmapEntry& source = m_entries[id];
     const int copy = addBlank(source.width, source.height, source.bytesPerPixel, name);
     if (!copy) return 0;
     const uint32_t pitch = static_cast<uint32_t>(source.pitch);
     for (int r = 0; r < source.height; ++r) {
-        rows = 1;
+        int rows = 1;
         const uint8_t* from = lockRows(id, rows, 0, r, nullptr);
-        if (!from || rows < 1 || !swapIn(copy)) {
+        // The copy's block may have evicted the source, and its file, read again, may
+        // have rows of another length now.
+        if (!from || rows < 1 || source.pitch != static_cast<int>(pitch) || !swapIn(copy)) {
             unlock();
             break;
         }
@@ -420,6 +420,13 @@ void PixmapTable::markDrawn(int id) {
 PixmapEntry* PixmapTable::entry(int id) {
     if (id < 1 || id > static_cast<int>(m_capacity) || !m_entries) return nullptr;
     return &m_entries[id];
+}
+
+bool PixmapTable::lendFirstRow(int id) {
+    int rows = 1;
+    const bool lent = lockRows(id, rows, 0, 0, nullptr) != nullptr;
+    unlock();
+    return lent;
 }
 
 void PixmapTable::freePixels(PixmapEntry& e) {

@@ -159,6 +159,9 @@ protected:
         m_lastMessage = message;
         return 0;
     }
+    // Lends the first row and ends the loan at once, so that the pixmap is in memory with
+    // the size its pixels have now (an image file read again may have changed it).
+    bool lendFirstRow(int id);
     // Frees an entry's pixel block (ending the loan when it is on loan); handle becomes 0.
     void freePixels(PixmapEntry& entry);
     // Drops the entry's name, link and flags, leaving the entry free.
