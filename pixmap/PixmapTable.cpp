@@ -44,14 +44,8 @@ PixmapTable::~PixmapTable() {
 int PixmapTable::addFile(const char* fileName, const char* linkText, const Vector3D* corners, PixmapKind kind,
                          bool isPrivate, bool swappable) {
     if (!fileName) return fail(PixmapMessage::CannotOpen);
-    if (!isPrivate) {
-        for (uint32_t id = 1; id <= m_capacity; ++id) {
-            const PixmapEntry& e = m_entries[id];
-            if (e.handle && !(e.flags & PixmapPrivate) && (swappable || !(e.flags & PixmapSwappable)) && e.name &&
-                std::strcmp(e.name, fileName) == 0)
-                return static_cast<int>(id);
-        }
-    }
+    if (!isPrivate)
+        if (const int shared = sharedId(fileName, swappable)) return shared;
     const int index = firstFreeIndex();
     if (index < 0) return fail(PixmapMessage::TableFull);
     PixmapEntry& e = entryAt(index);
@@ -443,6 +437,16 @@ void PixmapTable::clearEntry(PixmapEntry& e) {
         delete e.link;
     }
     e = PixmapEntry{};
+}
+
+int PixmapTable::sharedId(const char* fileName, bool swappableToo) const {
+    for (uint32_t id = 1; id <= m_capacity; ++id) {
+        const PixmapEntry& e = m_entries[id];
+        if (e.handle && !(e.flags & PixmapPrivate) && (swappableToo || !(e.flags & PixmapSwappable)) && e.name &&
+            std::strcmp(e.name, fileName) == 0)
+            return static_cast<int>(id);
+    }
+    return 0;
 }
 
 int PixmapTable::firstFreeIndex() const {

@@ -166,6 +166,9 @@ protected:
     void freePixels(PixmapEntry& entry);
     // Drops the entry's name, link and flags, leaving the entry free.
     void clearEntry(PixmapEntry& entry);
+    // The first resident, non-private pixmap of that file name (swappable ones only when
+    // swappableToo is set); 0 when there is none.
+    int sharedId(const char* fileName, bool swappableToo) const;
     int firstFreeIndex() const;
     // Copies link text and corners into a new LinkRecord; no link when a copy fails.
     void attachLink(PixmapEntry& entry, const char* linkText, const Vector3D* corners);
