@@ -480,9 +480,10 @@ void PixmapTable::deleteSwapFile(int id) {
 
 bool PixmapTable::pixelBytes(int64_t width, int64_t height, int64_t bytesPerPixel, uint32_t& total) {
     if (width <= 0 || height <= 0 || bytesPerPixel <= 0) return false;
-    // Each factor is below 2^31, so the first product cannot overflow 64 bits.
+    // Each factor is below 2^31, so the first product cannot overflow 64 bits. The row
+    // length becomes the entry's signed 32-bit pitch.
     const int64_t rowBytes = width * bytesPerPixel;
-    if (rowBytes > UINT32_MAX || height > UINT32_MAX / rowBytes) return false;
+    if (rowBytes > INT32_MAX || height > UINT32_MAX / rowBytes) return false;
     total = static_cast<uint32_t>(rowBytes * height);
     return true;
 }

@@ -182,8 +182,8 @@ protected:
     int writeRectangle(int id, const char* fileName, int x, int y, int w, int h, bool exclusive);
     // Whether eviction may take this pixmap now.
     bool isEvictionCandidate(int id);
-    // total = width x height x bytesPerPixel, when all three are positive and it fits the
-    // memory manager's 32-bit sizes.
+    // total = width x height x bytesPerPixel, when all three are positive, a row fits a
+    // signed 32-bit pitch and the total fits the memory manager's 32-bit sizes.
     static bool pixelBytes(int64_t width, int64_t height, int64_t bytesPerPixel, uint32_t& total);
     static char* copyText(const char* text);
 

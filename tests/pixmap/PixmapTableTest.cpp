@@ -142,6 +142,21 @@ TEST_F(PixmapTableTest, LockRowsLendsTheWholeRowsOfOnePiece) {
     EXPECT_EQ(table.lockRows(2, rows, 0, 0, nullptr), nullptr);
 }
 
+// A pixmap's pitch is a signed 32-bit value: rows longer than that are refused, also
+// when the whole block would fit the memory manager's sizes.
+TEST_F(PixmapTableTest, AddBlankRefusesSizesItsRowsCannotHold) {
+    PixmapTable table(4, &memory);
+    struct Case { int width, height, bytesPerPixel; };
+    const Case cases[] = {{0, 1, 1}, {1, -1, 1}, {1, 1, 0}, {1, 1, 4}, {1 << 30, 1, 3}, {65536, 65536, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " x " +
+                     std::to_string(c.bytesPerPixel));
+        EXPECT_EQ(table.addBlank(c.width, c.height, c.bytesPerPixel, nullptr), 0);
+        EXPECT_STREQ(table.lastMessage(), "No available memory from memory manager");
+    }
+    EXPECT_EQ(memory.bytesInUse(), 0u);
+}
+
 TEST_F(PixmapTableTest, DropAndRereadReadsTheImageFileAgain) {
     writeBpc("a.bpc", 5);
     PixmapTable table(4, &memory);
