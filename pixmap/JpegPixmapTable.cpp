@@ -14,7 +14,6 @@
 #include "pixmap/PixelForms.h"
 #include "pixmap/PixmapMessages.h"
 
-
 namespace {
 
 // The compressed file is read into memory in pieces of at most this many bytes.
@@ -150,13 +149,9 @@ JpegPixmapTable::~JpegPixmapTable() {
 int JpegPixmapTable::addFile(const char* fileName, const char* linkText, const Vector3D* corners, PixmapKind kind,
                              bool isPrivate, bool swappable) {
     if (!fileName) return fail(PixmapMessage::CannotOpenJpeg);
-    if (!isPrivate) {
-        for (uint32_t id = 1; id <= m_capacity; ++id) {
-            const PixmapEntry& e = m_entries[id];
-            if (e.handle && !(e.flags & PixmapPrivate) && e.name && std::strcmp(e.name, fileName) == 0)
-                return static_cast<int>(id);
-        }
-    }
+    // Shared whether swappable or not: every pixmap of this table is.
+    if (!isPrivate)
+        if (const int shared = sharedId(fileName, true)) return shared;
     if (kind == PixmapKind::None) kind = kindFromName(fileName);
     if (kind != PixmapKind::Jpg)
         return OrientedPixmapTable::addFile(fileName, linkText, corners, kind, true, swappable);

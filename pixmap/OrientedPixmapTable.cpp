@@ -1,15 +1,10 @@
 // Orientations and the view vector, and the swapping order they give.
 #include "pixmap/OrientedPixmapTable.h"
-#include "camera/Vector3D.h"
 
 #include <new>
 
 #include "camera/Transform3D.h"
-
-namespace {
-
-
-}  // namespace
+#include "camera/Vector3D.h"
 
 OrientedPixmapTable::OrientedPixmapTable(uint32_t capacity, MemoryManager* memoryManager)
     : PixmapTable(capacity, memoryManager),

@@ -44,14 +44,8 @@ PixmapTable::~PixmapTable() {
 int PixmapTable::addFile(const char* fileName, const char* linkText, const Vector3D* corners, PixmapKind kind,
                          bool isPrivate, bool swappable) {
     if (!fileName) return fail(PixmapMessage::CannotOpen);
-    if (!isPrivate) {
-        for (uint32_t id = 1; id <= m_capacity; ++id) {
-            const PixmapEntry& e = m_entries[id];
-            if (e.handle && !(e.flags & PixmapPrivate) && (swappable || !(e.flags & PixmapSwappable)) && e.name &&
-                std::strcmp(e.name, fileName) == 0)
-                return static_cast<int>(id);
-        }
-    }
+    if (!isPrivate)
+        if (const int shared = sharedId(fileName, swappable)) return shared;
     const int index = firstFreeIndex();
     if (index < 0) return fail(PixmapMessage::TableFull);
     PixmapEntry& e = entryAt(index);
@@ -287,6 +281,7 @@ int PixmapTable::write(int id, const char* fileName, int x, int y, int w, int h)
 
 int PixmapTable::writeRectangle(int id, const char* fileName, int x, int y, int w, int h, bool exclusive) {
     if (!isValid(id)) return fail(PixmapMessage::IllegalId);
+    if (!lendFirstRow(id)) return fail(PixmapMessage::ErrorAccessing);
     const int width = getWidth(id), height = getHeight(id);
     if (w <= 0) w = width - x;
     if (h <= 0) h = height - y;
@@ -316,18 +311,17 @@ int PixmapTable::writeRectangle(int id, const char* fileName, int x, int y, int 
 
 int PixmapTable::duplicate(int id, const char* name) {
     if (!isValid(id)) return fail(PixmapMessage::IllegalId);
-    // Lending the first row brings the pixmap into memory, so its size and form are known.
-    int rows = 1;
-    if (!lockRows(id, rows, 0, 0, nullptr)) return fail(PixmapMessage::ErrorAccessing);
-    unlock();
+    if (!lendFirstRow(id)) return fail(PixmapMessage::ErrorAccessing);
     const PixmapEntry& source = m_entries[id];
     const int copy = addBlank(source.width, source.height, source.bytesPerPixel, name);
     if (!copy) return 0;
     const uint32_t pitch = static_cast<uint32_t>(source.pitch);
     for (int r = 0; r < source.height; ++r) {
-        rows = 1;
+        int rows = 1;
         const uint8_t* from = lockRows(id, rows, 0, r, nullptr);
-        if (!from || rows < 1 || !swapIn(copy)) {
+        // The copy's block may have evicted the source, and its file, read again, may
+        // have rows of another length now.
+        if (!from || rows < 1 || source.pitch != static_cast<int>(pitch) || !swapIn(copy)) {
             unlock();
             break;
         }
@@ -422,6 +416,13 @@ PixmapEntry* PixmapTable::entry(int id) {
     return &m_entries[id];
 }
 
+bool PixmapTable::lendFirstRow(int id) {
+    int rows = 1;
+    const bool lent = lockRows(id, rows, 0, 0, nullptr) != nullptr;
+    unlock();
+    return lent;
+}
+
 void PixmapTable::freePixels(PixmapEntry& e) {
     if (!e.handle) return;
     if (e.handle == m_loanHandle) unlock();
@@ -436,6 +437,16 @@ void PixmapTable::clearEntry(PixmapEntry& e) {
         delete e.link;
     }
     e = PixmapEntry{};
+}
+
+int PixmapTable::sharedId(const char* fileName, bool swappableToo) const {
+    for (uint32_t id = 1; id <= m_capacity; ++id) {
+        const PixmapEntry& e = m_entries[id];
+        if (e.handle && !(e.flags & PixmapPrivate) && (swappableToo || !(e.flags & PixmapSwappable)) && e.name &&
+            std::strcmp(e.name, fileName) == 0)
+            return static_cast<int>(id);
+    }
+    return 0;
 }
 
 int PixmapTable::firstFreeIndex() const {
@@ -469,9 +480,10 @@ void PixmapTable::deleteSwapFile(int id) {
 
 bool PixmapTable::pixelBytes(int64_t width, int64_t height, int64_t bytesPerPixel, uint32_t& total) {
     if (width <= 0 || height <= 0 || bytesPerPixel <= 0) return false;
-    // Each factor is below 2^31, so the first product cannot overflow 64 bits.
+    // Each factor is below 2^31, so the first product cannot overflow 64 bits. The row
+    // length becomes the entry's signed 32-bit pitch.
     const int64_t rowBytes = width * bytesPerPixel;
-    if (rowBytes > UINT32_MAX || height > UINT32_MAX / rowBytes) return false;
+    if (rowBytes > INT32_MAX || height > UINT32_MAX / rowBytes) return false;
     total = static_cast<uint32_t>(rowBytes * height);
     return true;
 }

@@ -159,10 +159,16 @@ protected:
         m_lastMessage = message;
         return 0;
     }
+    // Lends the first row and ends the loan at once, so that the pixmap is in memory with
+    // the size its pixels have now (an image file read again may have changed it).
+    bool lendFirstRow(int id);
     // Frees an entry's pixel block (ending the loan when it is on loan); handle becomes 0.
     void freePixels(PixmapEntry& entry);
     // Drops the entry's name, link and flags, leaving the entry free.
     void clearEntry(PixmapEntry& entry);
+    // The first resident, non-private pixmap of that file name (swappable ones only when
+    // swappableToo is set); 0 when there is none.
+    int sharedId(const char* fileName, bool swappableToo) const;
     int firstFreeIndex() const;
     // Copies link text and corners into a new LinkRecord; no link when a copy fails.
     void attachLink(PixmapEntry& entry, const char* linkText, const Vector3D* corners);
@@ -176,8 +182,8 @@ protected:
     int writeRectangle(int id, const char* fileName, int x, int y, int w, int h, bool exclusive);
     // Whether eviction may take this pixmap now.
     bool isEvictionCandidate(int id);
-    // total = width x height x bytesPerPixel, when all three are positive and it fits the
-    // memory manager's 32-bit sizes.
+    // total = width x height x bytesPerPixel, when all three are positive, a row fits a
+    // signed 32-bit pitch and the total fits the memory manager's 32-bit sizes.
     static bool pixelBytes(int64_t width, int64_t height, int64_t bytesPerPixel, uint32_t& total);
     static char* copyText(const char* text);
 

@@ -9,6 +9,7 @@
 #include "memory/MemoryManager.h"
 #include "models/ModelLoading.h"
 #include "models/PolygonModelFile.h"
+#include "objects/ColorPolygons3D.h"
 #include "objects/Geometry.h"
 #include "objects/Strokes3D.h"
 #include "pixmap/PixmapTable.h"
@@ -70,6 +71,13 @@ std::vector<std::string> strokeItem(std::mt19937& random) {
     }
 }
 
+// A label, two colours and three or four vertex lines of six numbers.
+std::vector<std::string> colourItem(std::mt19937& random, int corners) {
+    std::vector<std::string> item = {random() % 2 ? "q" : "Q//label"};
+    for (int k = 0; k < 6 + 6 * corners; ++k) item.push_back(number(random));
+    return item;
+}
+
 class CountingRequester : public TextureRequester {
 public:
     unsigned count = 0;
@@ -114,6 +122,24 @@ TEST(HostileInput, StrokeFilesAlwaysEndAndTheirLinksAlwaysSettle) {
         // Whatever links the file made, moving along them in both directions ends.
         for (int s = 1; s <= strokes.strokeCount(); ++s)
             EXPECT_EQ(strokes.rotateStroke(s, 10, AcrossStroke, MoveNextStrokes | MovePreviousStrokes, 0), 1);
+        releaseModelTables(tables);
+    }
+}
+
+TEST(HostileInput, ColourPolygonFilesAlwaysEndWithinTheirCapacities) {
+    std::mt19937 random(13);
+    for (int round = 0; round < 100; ++round) {
+        const int corners = round % 2 ? 4 : 3;
+        TextFile file(hostileFile(random, 40, [&](std::mt19937& r) { return colourItem(r, corners); }));
+        ModelTables tables;
+        verboseLoading = 0;
+        testing::internal::CaptureStdout();
+        auto load = corners == 4 ? loadColourQuads : loadColourTriangles;
+        EXPECT_EQ(load(file.path().c_str(), 48, 48, 64, 16, tables, nullptr, 0), 1);
+        testing::internal::GetCapturedStdout();
+        verboseLoading = 1;
+        EXPECT_LE(static_cast<ColorPolygons3D*>(tables.object)->count(), 16u);
+        EXPECT_LE(tables.vertices->count(), 48u);
         releaseModelTables(tables);
     }
 }

@@ -142,6 +142,21 @@ TEST_F(PixmapTableTest, LockRowsLendsTheWholeRowsOfOnePiece) {
     EXPECT_EQ(table.lockRows(2, rows, 0, 0, nullptr), nullptr);
 }
 
+// A pixmap's pitch is a signed 32-bit value: rows longer than that are refused, also
+// when the whole block would fit the memory manager's sizes.
+TEST_F(PixmapTableTest, AddBlankRefusesSizesItsRowsCannotHold) {
+    PixmapTable table(4, &memory);
+    struct Case { int width, height, bytesPerPixel; };
+    const Case cases[] = {{0, 1, 1}, {1, -1, 1}, {1, 1, 0}, {1, 1, 4}, {1 << 30, 1, 3}, {65536, 65536, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " x " +
+                     std::to_string(c.bytesPerPixel));
+        EXPECT_EQ(table.addBlank(c.width, c.height, c.bytesPerPixel, nullptr), 0);
+        EXPECT_STREQ(table.lastMessage(), "No available memory from memory manager");
+    }
+    EXPECT_EQ(memory.bytesInUse(), 0u);
+}
+
 TEST_F(PixmapTableTest, DropAndRereadReadsTheImageFileAgain) {
     writeBpc("a.bpc", 5);
     PixmapTable table(4, &memory);
@@ -288,6 +303,35 @@ TEST_F(PixmapTableTest, DuplicateCopiesThePixelsAndFindIgnoresFlags) {
     EXPECT_EQ(table.find("b.bpc"), 0);
     EXPECT_STREQ(table.getName(copy), "copy");
     EXPECT_EQ(table.duplicate(3, "none"), 0);
+}
+
+// An image file read again after a swap-out may have another size than before. Writing
+// and copying take the size the pixels have now, and never read beyond their rows.
+TEST_F(PixmapTableTest, WriteTakesTheSizeOfThePixelsReadAgain) {
+    writeFile("a.tpc", xpcFile(4, 4, Bytes(48, 1)));
+    PixmapTable table(4, &memory);
+    const int id = table.addFile("a.tpc", nullptr, nullptr, PixmapKind::None, false, true);
+    ASSERT_EQ(table.swapOut(id), 1);
+    const Bytes narrower = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    writeFile("a.tpc", xpcFile(2, 2, narrower));
+    ASSERT_EQ(table.write(id, "out.tpc", 0, 0, -1, -1), 1) << table.lastMessage();
+    EXPECT_EQ(readFile("out.tpc"), xpcFile(2, 2, narrower));
+}
+
+TEST_F(PixmapTableTest, DuplicateStopsCopyingWhenTheSourceChangesItsRows) {
+    writeFile("a.tpc", xpcFile(4, 4, Bytes(48, 1)));
+    writeFile("b.tpc", xpcFile(4, 4, Bytes(48, 2)));
+    BudgetMemoryManager budget(8, 100);
+    PixmapTable table(4, &budget);
+    ASSERT_EQ(table.addFile("a.tpc", nullptr, nullptr, PixmapKind::None, false, true), 1);
+    ASSERT_EQ(table.addFile("b.tpc", nullptr, nullptr, PixmapKind::None, false, true), 2);
+    writeFile("a.tpc", xpcFile(2, 2, Bytes(12, 9)));
+    // The copy's block evicts pixmap 1; bringing it back for the rows evicts pixmap 2 and
+    // reads the narrower file, whose rows are shorter than the copy's.
+    EXPECT_EQ(table.duplicate(1, "copy"), 3);
+    EXPECT_EQ(table.entry(1)->pitch, 6);
+    EXPECT_EQ(table.entry(3)->pitch, 12);
+    EXPECT_TRUE(table.entry(2)->flags & PixmapNotResident);
 }
 
 TEST_F(PixmapTableTest, ReloadReadsTheImageFileAgain) {
