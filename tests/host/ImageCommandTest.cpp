@@ -2,35 +2,18 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
+#include "../pixmap/JpegFiles.h"
+#include "../pixmap/PixmapTestSupport.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-class ImageCommandTest : public ::testing::Test {
+class ImageCommandTest : public ScratchDirectory {
 protected:
-    void SetUp() override {
-        m_previous = std::filesystem::current_path();
-        char pattern[] = "/tmp/kelmira_image_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_directory = pattern;
-        std::filesystem::current_path(m_directory);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(m_previous);
-        std::filesystem::remove_all(m_directory);
-    }
     // Runs the command with these arguments after "image"; the printed error text in errors.
     int run(std::vector<std::string> arguments, std::string* errors = nullptr) {
         arguments.insert(arguments.begin(), "image");
@@ -44,20 +27,7 @@ protected:
         if (errors) *errors = printed;
         return result;
     }
-
-private:
-    std::filesystem::path m_previous, m_directory;
 };
-
-void writeFile(const std::string& name, const Bytes& bytes) {
-    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
-}
-
-Bytes readFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The PNG's pixels as 8-bit RGB, read with libpng's own reader.
 Bytes readPng(const std::string& name, int& width, int& height) {
@@ -82,48 +52,7 @@ Bytes tpcFile() {
 }
 
 Bytes jpegFile(int width, int height) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_start_compress(&info, TRUE);
-    Bytes row(static_cast<size_t>(width) * 3);
-    for (int y = 0; y < height; ++y) {
-        for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>(i * 5 + y * 11);
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes file(buffer, buffer + size);
-    std::free(buffer);
-    return file;
-}
-
-Bytes libjpegRgb(const Bytes& file) {
-    jpeg_decompress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
-    jpeg_read_header(&info, TRUE);
-    jpeg_start_decompress(&info);
-    Bytes rgb(static_cast<size_t>(info.output_width) * info.output_height * 3);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW rows[1] = {rgb.data() + static_cast<size_t>(info.output_scanline) * info.output_width * 3};
-        jpeg_read_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    return rgb;
+    return compressJpeg(width, height, JpegOptions{}, [](int x, int y, int c) { return (x * 3 + c) * 5 + y * 11; });
 }
 
 }  // namespace
@@ -156,7 +85,7 @@ TEST_F(ImageCommandTest, JpegAndPcxComeOutAsTheirDecodersSeeThem) {
     writeFile("photo.jpg", jpeg);
     ASSERT_EQ(run({"photo.jpg", "--out", "photo.png"}), 0);  // mode 3 by default
     int width = 0, height = 0;
-    EXPECT_EQ(readPng("photo.png", width, height), libjpegRgb(jpeg));
+    EXPECT_EQ(readPng("photo.png", width, height), referenceRgb(jpeg));
     EXPECT_EQ(width, 19);
 
     const std::string fixtures = KELMIRA_PIXMAP_FIXTURES;

@@ -3,37 +3,14 @@
 // sanitizers, this is also the check that no reader reads or writes outside a buffer.
 #include "PixmapTestSupport.h"
 
-#include <jpeglib.h>
+#include "JpegFiles.h"
 
 #include <random>
 
 namespace {
 
 Bytes smallJpeg() {
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = 24;
-    info.image_height = 17;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_start_compress(&info, TRUE);
-    Bytes row(24 * 3);
-    for (int y = 0; y < 17; ++y) {
-        for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>(i * 9 + y * 13);
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes file(buffer, buffer + size);
-    std::free(buffer);
-    return file;
+    return compressJpeg(24, 17, JpegOptions{}, [](int x, int y, int c) { return (x * 3 + c) * 9 + y * 13; });
 }
 
 // One to four bytes changed at random, or the file cut short.

@@ -1,6 +1,6 @@
 #include "PixmapTestSupport.h"
 
-#include <jpeglib.h>
+#include "JpegFiles.h"
 
 #include <string>
 
@@ -14,56 +14,10 @@ void recordNotification(int code, const char*) { notifications.push_back(code); 
 
 // A JPEG made by libjpeg's own compressor: components 3 (RGB) or 1 (grey).
 Bytes compressJpeg(int width, int height, int components, bool progressive = false) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = components;
-    info.in_color_space = components == 3 ? JCS_RGB : JCS_GRAYSCALE;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 85, TRUE);
-    if (progressive) jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    Bytes row(static_cast<size_t>(width * components));
-    for (int y = 0; y < height; ++y) {
-        // Gradients with a checkered ripple, so that every channel varies in both directions.
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < components; ++c)
-                row[static_cast<size_t>(x * components + c)] =
-                    static_cast<uint8_t>((x * 7 + y * 3 * (c + 1) + ((x ^ y) & 4) * 9 + c * 60) & 0xFF);
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes file(buffer, buffer + size);
-    std::free(buffer);
-    return file;
-}
-
-// libjpeg's own decode of the same bytes: red, green, blue per pixel (grey repeated).
-Bytes referenceRgb(const Bytes& file) {
-    jpeg_decompress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
-    jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&info);
-    Bytes rgb(static_cast<size_t>(info.output_width) * info.output_height * 3);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW rows[1] = {rgb.data() + static_cast<size_t>(info.output_scanline) * info.output_width * 3};
-        jpeg_read_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    return rgb;
+    // Gradients with a checkered ripple, so that every channel varies in both directions.
+    return compressJpeg(width, height, JpegOptions{components, 85, progressive}, [](int x, int y, int c) {
+        return (x * 7 + y * 3 * (c + 1) + ((x ^ y) & 4) * 9 + c * 60) & 0xFF;
+    });
 }
 
 struct GreyPalette {

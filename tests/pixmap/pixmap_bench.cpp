@@ -14,6 +14,8 @@
 
 #include <jpeglib.h>
 
+#include "JpegFiles.h"
+
 #include "display/Target.h"
 #include "memory/MemoryManager.h"
 #include "pixmap/Pixmap.h"
@@ -31,33 +33,11 @@ uint8_t sample(int x, int y, int channel, uint32_t& noise) {
     return static_cast<uint8_t>((x / 8 + y / 6 + channel * 70 + ((x * y) >> 9) + (noise >> 28)) & 0xFF);
 }
 
+// Baseline, the library's default quality 75, 4:2:0.
 Bytes makeJpeg() {
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = JpegWidth;
-    info.image_height = JpegHeight;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);  // baseline, quality 75, 4:2:0
-    jpeg_start_compress(&info, TRUE);
-    Bytes row(JpegWidth * 3);
     uint32_t noise = 1;
-    for (int y = 0; y < JpegHeight; ++y) {
-        for (int x = 0; x < JpegWidth; ++x)
-            for (int c = 0; c < 3; ++c) row[static_cast<size_t>(x * 3 + c)] = sample(x, y, c, noise);
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes file(buffer, buffer + size);
-    std::free(buffer);
-    return file;
+    return compressJpeg(JpegWidth, JpegHeight, JpegOptions{},
+                        [&noise](int x, int y, int c) { return sample(x, y, c, noise); });
 }
 
 // A 24-bit PCX file: three planes per row, run-length encoded.
