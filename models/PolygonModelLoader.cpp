@@ -19,7 +19,7 @@ public:
     FetchingRequester(NPP instance, TextureRequest model) : m_instance(instance), m_model(model) {}
 
     bool request(const TextureRequest& record) override {
-        auto* request = new (std::nothrow) TextureRequest(record);
+        TextureRequest* request = newTextureRequest(record);
         if (!request) return false;
         request->pixmapTable = m_model.pixmapTable;
         request->pixmapTableHandle = m_model.pixmapTableHandle;
@@ -31,7 +31,7 @@ public:
         // left behind.
         if (NPN_GetURLNotify(m_instance, request->textureName, nullptr, request) != NPERR_NO_ERROR) {
             --texturesRequested;
-            delete request;
+            takeTextureRequest(request);
         }
         return true;
     }

@@ -3,7 +3,9 @@
 // polygon to add once its image is in the model's image store.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "camera/Vector3D.h"
 #include "models/ModelReader.h"
@@ -31,8 +33,8 @@ enum TextureStateBits : int32_t {
     Flash = 4,            // "flash" (never cleared)
 };
 
-// Allocated by the loader, owned by whoever consumes its notification (the arrival path
-// deletes it). The texts hold at most MaxWordLength characters and their terminator.
+// Allocated by the loader with newTextureRequest and listed as outstanding until the
+// arrival path takes it back with takeTextureRequest. The texts hold at most MaxWordLength characters and their terminator.
 struct TextureRequest {
     int32_t tag = TextureRequestTag;
     char textureName[WordBufferSize] = {};
@@ -60,3 +62,12 @@ struct TextureRequest {
     int32_t stateBits = 0;
     int32_t polygonCapacity = 0;
 };
+
+// Texture requests on their way to the browser and back. Every record handed to the browser
+// is listed until its notification takes it back, so a notification is only ever read
+// through a record this module still owns, and records whose fetch never came back are
+// freed at shutdown.
+TextureRequest* newTextureRequest(const TextureRequest& fields);   // listed; null without memory
+std::unique_ptr<TextureRequest> takeTextureRequest(const void* notifyData);  // null when not listed
+void freeTextureRequests();
+size_t outstandingTextureRequests();

@@ -143,7 +143,8 @@ void objectArrived(void* notifyData) {
         configuredFileArrived(std::move(request), path);
         return;
     }
-    // Every other record the viewer's fetches carry is a texture request.
-    auto* texture = static_cast<TextureRequest*>(notifyData);
-    if (texture->tag == TextureRequestTag) textureArrived(std::unique_ptr<TextureRequest>(texture), path);
+    // Every other record the viewer's fetches carry is a texture request; one neither list
+    // knows (already taken back, or freed at shutdown) is not read.
+    if (std::unique_ptr<TextureRequest> texture = takeTextureRequest(notifyData))
+        textureArrived(std::move(texture), path);
 }

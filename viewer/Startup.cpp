@@ -9,6 +9,7 @@
 #include "memory/MemoryManager.h"
 #include "viewer/Configuration.h"
 #include "viewer/DynamicScenery.h"
+#include "models/TextureRequest.h"
 #include "viewer/Requests.h"
 #include "viewer/Viewer.h"
 #include "viewer/ViewerSettings.h"
@@ -115,4 +116,5 @@ int startViewer(const char* configPath, HWND window, NPP instance) {
 void shutdownViewer() {
     destroyViewerObjects();
     freeObjectRequests();
+    freeTextureRequests();
 }

@@ -11,6 +11,7 @@
 #include "TestScenes.h"
 #include "camera/MainProjector.h"
 #include "memory/MemoryManager.h"
+#include "models/TextureRequest.h"
 #include "pixmap/JpegPixmapTable.h"
 #include "viewer/Arrival.h"
 #include "viewer/DynamicScenery.h"
@@ -232,3 +233,11 @@ TEST_F(StaleTextureTest, ARoomLoadedAgainTakesOnlyTheTexturesOfItsNewLoad) {
 }
 
 }  // namespace
+
+TEST_F(StaleTextureTest, FetchesThatNeverComeBackAreFreedWithTheViewer) {
+    arriveRooms();
+    EXPECT_EQ(outstandingTextureRequests(), 4u);
+    browser.pending.clear();  // a browser that drops its fetches without a word
+    browser.closeInstance();
+    EXPECT_EQ(outstandingTextureRequests(), 0u);
+}
