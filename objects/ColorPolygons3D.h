@@ -133,6 +133,23 @@ protected:
     std::unique_ptr<uint8_t[]> pairFacing(Projector3D& camera) const;
     // No corner of the polygon in the corner list faces the eye.
     bool facesAway(const uint8_t* facing) const;
+    // The walk of the stored-colour draws: every polygon the thinning keeps, its corners
+    // loaded, facing judged per pair, back faces skipped unless shown; calls
+    // draw(index, away) for each. Draws nothing when the facing cannot be had.
+    template <typename Draw>
+    void forEachFacedPolygon(Projector3D& camera, Draw&& draw) {
+        const std::unique_ptr<uint8_t[]> facing = pairFacing(camera);
+        if (!facing) return;
+        Thinning thinning(m_percentage);
+        uint32_t index;
+        for (const uint8_t* element = first(index); element; element = next(index)) {
+            if (!thinning.keep()) continue;
+            loadCorners(element);
+            const bool away = facesAway(facing.get());
+            if (away && !m_backFaces) continue;
+            draw(index, away);
+        }
+    }
     // Polygon index's corner pair indices into the corner list.
     void loadCorners(const uint8_t* element);
     // Adds a camera polygon whose slots are the corner list turned into camera vertex

@@ -126,22 +126,14 @@ const uint8_t* ColorPolygons3D::keyed(const uint8_t* colour) const {
 }
 
 void ColorPolygons3D::drawStored(Projector3D& camera, int firstVertex) {
-    const std::unique_ptr<uint8_t[]> facing = pairFacing(camera);
-    if (!facing) return;
-    Thinning thinning(m_percentage);
-    uint32_t index;
-    for (const uint8_t* element = first(index); element; element = next(index)) {
-        if (!thinning.keep()) continue;
-        loadCorners(element);
-        const bool away = facesAway(facing.get());
-        if (away && !m_backFaces) continue;
+    forEachFacedPolygon(camera, [&](uint32_t index, bool away) {
         const uint8_t* colour = away ? backColour(index) : frontColour(index);
         if (m_shadingMethod == OutlineOnly) {
             addCameraPolygon(camera, colour, OutlinePolygon, 0, firstVertex);
         } else {
             addCameraPolygon(camera, colour, FlatColourPolygon, 3, firstVertex);
         }
-    }
+    });
 }
 
 void ColorPolygons3D::drawLit(Projector3D& camera, int firstVertex) {

@@ -40,18 +40,10 @@ void TexturePolygons3D::draw(Projector3D& camera, Transform3D& transform) {
 }
 
 void TexturePolygons3D::drawStoredTextured(Projector3D& camera, int firstVertex) {
-    const std::unique_ptr<uint8_t[]> facing = pairFacing(camera);
-    if (!facing) return;
-    Thinning thinning(m_percentage);
-    uint32_t index;
-    for (const uint8_t* element = first(index); element; element = next(index)) {
-        if (!thinning.keep()) continue;
-        loadCorners(element);
-        const bool away = facesAway(facing.get());
-        if (away && !m_backFaces) continue;
+    forEachFacedPolygon(camera, [&](uint32_t index, bool away) {
         if (m_shadingMethod == OutlineOnly) {
             addCameraPolygon(camera, away ? backColour(index) : frontColour(index), OutlinePolygon, 0, firstVertex);
-            continue;
+            return;
         }
         const Side side = away ? Side::Back : Side::Front;
         uint8_t sideFlags;
@@ -61,7 +53,7 @@ void TexturePolygons3D::drawStoredTextured(Projector3D& camera, int firstVertex)
                        : addCameraPolygon(camera, keyed(away ? backColour(index) : frontColour(index)),
                                           FlatColourPolygon, 3, firstVertex);
         if (record) makeResident(camera, record, image);
-    }
+    });
 }
 
 void TexturePolygons3D::drawLitTextured(Projector3D& camera, int firstVertex) {

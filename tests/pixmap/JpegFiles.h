@@ -49,8 +49,9 @@ Bytes compressJpeg(int width, int height, const JpegOptions& options, Sample&& s
     return file;
 }
 
-// libjpeg's own decode of the same bytes: red, green, blue per pixel (grey repeated).
-inline Bytes referenceRgb(const Bytes& file) {
+// libjpeg's own decode into rgb (width x height x 3 bytes, as the file says), a few rows
+// per call: red, green, blue per pixel (grey repeated).
+inline void decodeRgbInto(const Bytes& file, uint8_t* rgb) {
     jpeg_decompress_struct info;
     jpeg_error_mgr errors;
     info.err = jpeg_std_error(&errors);
@@ -59,12 +60,28 @@ inline Bytes referenceRgb(const Bytes& file) {
     jpeg_read_header(&info, TRUE);
     info.out_color_space = JCS_RGB;
     jpeg_start_decompress(&info);
-    Bytes rgb(static_cast<size_t>(info.output_width) * info.output_height * 3);
+    const size_t rowBytes = static_cast<size_t>(info.output_width) * 3;
     while (info.output_scanline < info.output_height) {
-        JSAMPROW rows[1] = {rgb.data() + static_cast<size_t>(info.output_scanline) * info.output_width * 3};
-        jpeg_read_scanlines(&info, rows, 1);
+        JSAMPROW rows[16];
+        const JDIMENSION first = info.output_scanline;
+        const JDIMENSION count = info.output_height - first < 16 ? info.output_height - first : 16;
+        for (JDIMENSION r = 0; r < count; ++r) rows[r] = rgb + (first + r) * rowBytes;
+        jpeg_read_scanlines(&info, rows, count);
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
+}
+
+// The same into a buffer of its own.
+inline Bytes referenceRgb(const Bytes& file) {
+    jpeg_decompress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
+    jpeg_read_header(&info, TRUE);
+    Bytes rgb(static_cast<size_t>(info.image_width) * info.image_height * 3);
+    jpeg_destroy_decompress(&info);
+    decodeRgbInto(file, rgb.data());
     return rgb;
 }

@@ -75,26 +75,9 @@ const Bytes& jpegBytes() {
     return bytes;
 }
 
-// libjpeg's own decode into an RGB buffer, a few rows per call.
+// libjpeg's own decode into an RGB buffer, then, when asked, a plain 5-6-5 packing loop.
 void decodeWithLibjpeg(const Bytes& file, uint8_t* rgb, bool packTo565, uint8_t* packed) {
-    jpeg_decompress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
-    jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&info);
-    const size_t rowBytes = static_cast<size_t>(info.output_width) * 3;
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW rows[16];
-        const JDIMENSION first = info.output_scanline;
-        const JDIMENSION count = std::min<JDIMENSION>(16, info.output_height - first);
-        for (JDIMENSION r = 0; r < count; ++r) rows[r] = rgb + (first + r) * rowBytes;
-        jpeg_read_scanlines(&info, rows, count);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
+    decodeRgbInto(file, rgb);
     if (!packTo565) return;
     const size_t pixels = static_cast<size_t>(JpegWidth) * JpegHeight;
     for (size_t i = 0; i < pixels; ++i) {
