@@ -292,10 +292,16 @@ SortEntry* Projector3D::sortPolygons(int& count) {
     if (!m_sortEntries) return nullptr;
     SortEntry* begin = m_sortEntries.get();
     SortEntry* end = begin + m_sortCount;
+    // Polygons of equal depth keep their polygon order, so that every standard library (and so
+    // every build: native, web, Windows) draws the same frame.
     if (m_sortMode == 1 || m_sortMode == 3 || m_sortMode == 4) {
-        std::sort(begin, end, [](const SortEntry& a, const SortEntry& b) { return a.depth > b.depth; });
+        std::sort(begin, end, [](const SortEntry& a, const SortEntry& b) {
+            return a.depth != b.depth ? a.depth > b.depth : a.polygon < b.polygon;
+        });
     } else if (m_sortMode == 2) {
-        std::sort(begin, end, [](const SortEntry& a, const SortEntry& b) { return a.depth < b.depth; });
+        std::sort(begin, end, [](const SortEntry& a, const SortEntry& b) {
+            return a.depth != b.depth ? a.depth < b.depth : a.polygon < b.polygon;
+        });
     }
     count = m_sortCount;
     return begin;

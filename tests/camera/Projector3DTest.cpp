@@ -222,6 +222,33 @@ TEST(Projector3D, SortDepthByMode) {
     }
 }
 
+TEST(Projector3D, PolygonsOfEqualDepthKeepTheirOrder) {
+    RecordingProjector projector;
+    projector.allocateBuffers(1, 8, 4, 0);
+    projector.addVertices({{0, 0, 0}, {0, 10, 0}, {0, 20, 0}, {0, 30, 0}});  // z 10, 20, 30, 40
+    const int near[4] = {1, 0, 0, 0}, far[4] = {4, 0, 0, 0}, middle[4] = {2, 3, 0, 0};
+    // Enough equal entries that an introsort would reorder them if ties were left open.
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(projector.beginSort(64, mode, 0), 1);
+        for (int i = 0; i < 60; ++i) {
+            const int* numbers = i % 7 == 0 ? near : i % 11 == 0 ? far : middle;
+            ASSERT_EQ(projector.addToSort(i, numbers, 4), 1);
+        }
+        int count = 0;
+        const SortEntry* entries = projector.sortPolygons(count);
+        ASSERT_EQ(count, 60);
+        for (int k = 1; k < count; ++k) {
+            const bool ordered = mode == 1 ? entries[k - 1].depth >= entries[k].depth
+                                           : entries[k - 1].depth <= entries[k].depth;
+            EXPECT_TRUE(ordered);
+            if (entries[k - 1].depth == entries[k].depth) {
+                EXPECT_LT(entries[k - 1].polygon, entries[k].polygon);
+            }
+        }
+    }
+}
+
 TEST(Projector3D, IntersectEdgeLandsOnEachPlane) {
     RecordingProjector projector;
     struct Case { int plane; Vector3D outside, inside; };
