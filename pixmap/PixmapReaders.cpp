@@ -225,14 +225,15 @@ int PixmapTable::readXpc(std::FILE* file, int index, int bytesPerPixel) {
     if (width <= 0 || height <= 0) return fail(PixmapMessage::XpcHeader);
     uint32_t total = 0;
     if (!pixelBytes(width, height, bytesPerPixel, total)) return fail(PixmapMessage::NoManagerMemory);
-    const long length = fileLength(file);
-    if (length < XpcHeaderBytes + static_cast<long>(total)) return fail(PixmapMessage::ErrorLoading);
+    // In 64 bits: where long has 32 (wasm, Windows) the pixel bytes alone may not fit in it.
+    const int64_t length = fileLength(file), pixelsEnd = XpcHeaderBytes + static_cast<int64_t>(total);
+    if (length < pixelsEnd) return fail(PixmapMessage::ErrorLoading);
 
     m_imageHadPalette = false;
     if (bytesPerPixel == 1) {
         // Any bytes after the pixels make a palette, and then all 768 must be there.
-        if (length > XpcHeaderBytes + static_cast<long>(total)) {
-            if (std::fseek(file, XpcHeaderBytes + static_cast<long>(total), SEEK_SET) != 0 ||
+        if (length > pixelsEnd) {
+            if (std::fseek(file, static_cast<long>(pixelsEnd), SEEK_SET) != 0 ||
                 std::fread(m_imagePalette, 1, PaletteBytes, file) != static_cast<size_t>(PaletteBytes))
                 return fail(PixmapMessage::ErrorLoading);
             m_imageHadPalette = true;
