@@ -225,13 +225,16 @@
             const box = document.createElement('div');
             box.className = 'kelmira-message';
             box.setAttribute('role', 'alertdialog');
+            // Over the canvas, but only its button takes the mouse: the viewer goes on meanwhile.
             box.style.cssText = 'position:absolute;left:8px;right:8px;bottom:8px;font:13px sans-serif;color:#000;' +
-                'background:#f0f0f0;border:1px solid #444;box-shadow:2px 2px 4px rgba(0,0,0,0.4);padding:6px;display:none';
+                'background:#f0f0f0;border:1px solid #444;box-shadow:2px 2px 4px rgba(0,0,0,0.4);padding:6px;' +
+                'display:none;pointer-events:none';
             const caption = document.createElement('b');
             const text = document.createElement('div');
             text.style.whiteSpace = 'pre-wrap';
             const ok = document.createElement('button');
             ok.textContent = 'OK';
+            ok.style.cssText = 'pointer-events:auto;float:right';
             ok.addEventListener('click', () => this.dismissMessage());
             box.append(caption, text, ok);
             wrapper.append(canvas, status, box);
@@ -348,7 +351,10 @@
         showMessage(caption, text) {
             const shown = text.replace(/[\x00-\x08\x0b-\x1f\x7f]/g, '').trim();
             console.info(`Kelmira: ${caption}: ${shown}`);
-            this.messages.push({ caption, text: shown });
+            // The same box again (every key shows one) is counted, not queued.
+            const last = this.messages[this.messages.length - 1];
+            if (last && last.caption === caption && last.text === shown) ++last.count;
+            else this.messages.push({ caption, text: shown, count: 1 });
             this.showFirstMessage();
         }
 
@@ -357,7 +363,8 @@
             this.box.style.display = first ? 'block' : 'none';
             if (!first) return;
             const more = this.messages.length - 1;
-            this.boxCaption.textContent = first.caption + (more ? ` (${more} more)` : '');
+            this.boxCaption.textContent = first.caption + (first.count > 1 ? ` (${first.count} times)` : '') +
+                (more ? ` (${more} more)` : '');
             this.boxText.textContent = first.text;
         }
 

@@ -23,13 +23,14 @@ const MimeTypes = {
     '.json': 'application/json', '.jpg': 'image/jpeg', '.png': 'image/png', '.cfg': 'text/plain', '.txt': 'text/plain',
 };
 
-// Serves folder (and, under mounts, other folders) on a free port of 127.0.0.1. Every
-// request path is counted in `requests`.
+// Serves folder (and, under mounts, other folders) on a free port of 127.0.0.1. Requests
+// made by scripts with fetch() are counted by path in `fetches` (the browser's own loads,
+// such as of an <embed>'s source before the drop-in replaces it, are not).
 async function serve(folder, mounts = {}) {
-    const requests = new Map();
+    const fetches = new Map();
     const server = http.createServer((request, response) => {
         const pathname = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-        requests.set(pathname, (requests.get(pathname) || 0) + 1);
+        if (request.headers['sec-fetch-dest'] === 'empty') fetches.set(pathname, (fetches.get(pathname) || 0) + 1);
         const mount = Object.keys(mounts).find((prefix) => pathname.startsWith(prefix));
         const base = mount ? mounts[mount] : folder;
         const relative = mount ? pathname.slice(mount.length) : pathname;
@@ -48,7 +49,7 @@ async function serve(folder, mounts = {}) {
     await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
     return {
         origin: `http://127.0.0.1:${server.address().port}`,
-        requests,
+        fetches,
         close: () => new Promise((resolve) => server.close(resolve)),
     };
 }
@@ -81,6 +82,12 @@ function makeGallery(count, title = 'Test gallery') {
     run(kelmiraProgram, ['gallery', '--synthetic', String(count), '--out', folder, '--title', title, '--web',
         '--web-files', webFiles]);
     return folder;
+}
+
+// Copies the test pages (host/web/tests/pages) into a scene folder.
+function addPages(folder) {
+    const pages = path.join(__dirname, 'pages');
+    for (const name of fs.readdirSync(pages)) fs.copyFileSync(path.join(pages, name), path.join(folder, name));
 }
 
 // The events file as `kelmira render` reads it: one command a line, '#' starts a comment.
@@ -260,6 +267,6 @@ async function openPage(context, url, settings = { clock: 'manual' }) {
 }
 
 module.exports = {
-    root, webFiles, kelmiraProgram, serve, launch, chromiumOptions, scratchFolder, makeGallery, renderFrames,
+    root, webFiles, kelmiraProgram, serve, launch, chromiumOptions, scratchFolder, makeGallery, addPages, renderFrames,
     playEvents, canvasFrame, assertSameFrame, readPng, openPage, inputHandled,
 };
