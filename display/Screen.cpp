@@ -3,7 +3,6 @@
 #include "display/Screen.h"
 
 #include "display/Target.h"
-#include "plugin/Plugin.h"
 
 namespace {
 
@@ -48,7 +47,7 @@ Screen& theScreen() {
     return screen;
 }
 
-int Screen::open(HWND window, int modeNumber) {
+int Screen::open(HWND window, int modeNumber, int width, int height) {
     DisplayMode mode;
     if (displayMode(modeNumber, mode)) installPixelFunctions(mode.bitsPerPixel / 8);
 
@@ -59,7 +58,7 @@ int Screen::open(HWND window, int modeNumber) {
 
     m_primary = createSurface(m_directDraw, describe(DDSD_CAPS, DDSCAPS_PRIMARYSURFACE));
 
-    setRequestedSize(requestedScreenWidth(), requestedScreenHeight());
+    setRequestedSize(width, height);
     DDSURFACEDESC back = describe(DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH, DDSCAPS_OFFSCREENPLAIN);
     back.dwWidth = static_cast<DWORD>(requestedWidth());
     back.dwHeight = static_cast<DWORD>(requestedHeight());

@@ -25,8 +25,9 @@ public:
 
     // Opens the windowed display for the plug-in window: 1 on success, 0 when DirectDraw,
     // the cooperative level or the clipper cannot be set up. Only the mode's depth is
-    // used; the back surface takes the size the embedding tag asked for.
-    int open(HWND window, int modeNumber);
+    // used; the back surface takes the size the embedding tag asked for, width x height
+    // (none when either is 0 or less).
+    int open(HWND window, int modeNumber, int width, int height);
     void close();
     // Shows a frame drawn into the back-surface target. The windowed primary cannot flip,
     // so frames reach the window by the redraw's blit; this restores a lost primary.
