@@ -8,7 +8,7 @@
 #include "objects/ColorPolygons3D.h"
 #include "objects/Geometry.h"
 #include "objects/TexturePolygons3D.h"
-#include "pixmap/PixmapTable.h"
+#include "pixmap/Pixmap.h"
 
 namespace {
 

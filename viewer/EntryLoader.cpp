@@ -6,7 +6,7 @@
 
 #include "display/Target.h"
 #include "models/ModelLoading.h"
-#include "pixmap/JpegPixmapTable.h"
+#include "pixmap/Pixmap.h"
 #include "plugin/Plugin.h"
 #include "viewer/FetchingRequester.h"
 #include "viewer/ViewerState.h"
