@@ -2,6 +2,8 @@
 // function tables that pass between a browser and a plug-in at API version 0.9.
 #pragma once
 
+#include "platform/Win32.h"
+
 #include <cstdint>
 
 typedef uint16_t uint16;
@@ -152,9 +154,10 @@ struct NPNetscapeFuncs {
 // What a browser may ask of a module before starting it (NP_GetValue).
 enum NPPVariable { NPPVpluginNameString = 1, NPPVpluginDescriptionString = 2 };
 
-// The module's exported entry points, as a host looks them up by name.
-typedef NPError (*NP_GetEntryPointsFunc)(NPPluginFuncs* pluginFuncs);
-typedef NPError (*NP_InitializeFunc)(NPNetscapeFuncs* browserFuncs);
-typedef NPError (*NP_ShutdownFunc)();
+// The module's exported entry points, as a host looks them up by name. They alone use the
+// system's calling convention; the tables' functions use the C one.
+typedef NPError(WINAPI* NP_GetEntryPointsFunc)(NPPluginFuncs* pluginFuncs);
+typedef NPError(WINAPI* NP_InitializeFunc)(NPNetscapeFuncs* browserFuncs);
+typedef NPError(WINAPI* NP_ShutdownFunc)();
 typedef const char* (*NP_GetMIMEDescriptionFunc)();
 typedef NPError (*NP_GetValueFunc)(void* future, NPPVariable variable, void* value);
