@@ -3,7 +3,6 @@
 #include "display/Screen.h"
 
 #include "display/Target.h"
-#include "plugin/Plugin.h"
 
 namespace {
 
@@ -88,7 +87,7 @@ Screen& theScreen() {
     return screen;
 }
 
-int Screen::open(HWND window, int modeNumber) {
+int Screen::open(HWND window, int modeNumber, int width, int height) {
     DisplayMode mode;
     if (displayMode(modeNumber, mode)) installPixelFunctions(mode.bitsPerPixel / 8);
 
@@ -103,7 +102,7 @@ int Screen::open(HWND window, int modeNumber) {
     if (!m_primary) return 0;
     const DDPIXELFORMAT desktopFormat = pixelFormatOf(m_primary);
 
-    setRequestedSize(requestedScreenWidth(), requestedScreenHeight());
+    setRequestedSize(width, height);
     DDSURFACEDESC back =
         describe(DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT, DDSCAPS_OFFSCREENPLAIN);
     back.dwWidth = static_cast<DWORD>(requestedWidth());

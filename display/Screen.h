@@ -24,9 +24,12 @@ public:
     // desktop it releases into surely exists.
 
     // Opens the windowed display for the plug-in window: 1 on success, 0 when DirectDraw,
-    // the cooperative level or the clipper cannot be set up. Only the mode's depth is
-    // used; the back surface takes the size the embedding tag asked for.
-    int open(HWND window, int modeNumber);
+    // the cooperative level, the primary surface or the clipper cannot be set up. Only
+    // the mode's depth is used; the back surface takes the size the embedding tag asked
+    // for, width x height (none when either is 0 or less), and a 16-bit format of its own
+    // (the desktop's where that is 5-5-5 or 5-6-5, else 5-6-5), whose layout the fillers
+    // write.
+    int open(HWND window, int modeNumber, int width, int height);
     void close();
     // Shows a frame drawn into the back-surface target. The windowed primary cannot flip,
     // so frames reach the window by showBackSurface; this restores a lost primary.

@@ -25,7 +25,7 @@ jref javaClassStep() {
 
 }  // namespace
 
-NPError WINAPI NP_GetEntryPoints(NPPluginFuncs* pluginFuncs) {
+NPError NP_ENTRY_CALL NP_GetEntryPoints(NPPluginFuncs* pluginFuncs) {
     if (!pluginFuncs) return NPERR_INVALID_FUNCTABLE_ERROR;
     // `size` is the browser's to set; `urlnotify` and `javaClass` wait for NP_Initialize,
     // which knows the browser's version.
@@ -44,7 +44,7 @@ NPError WINAPI NP_GetEntryPoints(NPPluginFuncs* pluginFuncs) {
     return NPERR_NO_ERROR;
 }
 
-NPError WINAPI NP_Initialize(NPNetscapeFuncs* browserFuncs) {
+NPError NP_ENTRY_CALL NP_Initialize(NPNetscapeFuncs* browserFuncs) {
     if (!browserFuncs) return NPERR_INVALID_FUNCTABLE_ERROR;
     setBrowserTable(browserFuncs);
     if ((browserFuncs->version >> 8) > NP_VERSION_MAJOR) return NPERR_INCOMPATIBLE_VERSION_ERROR;
@@ -55,7 +55,7 @@ NPError WINAPI NP_Initialize(NPNetscapeFuncs* browserFuncs) {
     return NPP_Initialize();
 }
 
-NPError WINAPI NP_Shutdown() {
+NPError NP_ENTRY_CALL NP_Shutdown() {
     NPP_Shutdown();
     setBrowserTable(nullptr);
     return NPERR_NO_ERROR;

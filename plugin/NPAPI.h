@@ -2,8 +2,6 @@
 // function tables that pass between a browser and a plug-in at API version 0.9.
 #pragma once
 
-#include "platform/Win32.h"
-
 #include <cstdint>
 
 typedef uint16_t uint16;
@@ -155,9 +153,14 @@ struct NPNetscapeFuncs {
 enum NPPVariable { NPPVpluginNameString = 1, NPPVpluginDescriptionString = 2 };
 
 // The module's exported entry points, as a host looks them up by name. They alone use the
-// system's calling convention; the tables' functions use the C one.
-typedef NPError(WINAPI* NP_GetEntryPointsFunc)(NPPluginFuncs* pluginFuncs);
-typedef NPError(WINAPI* NP_InitializeFunc)(NPNetscapeFuncs* browserFuncs);
-typedef NPError(WINAPI* NP_ShutdownFunc)();
+// system's standard calling convention on Windows; the tables' functions use the C one.
+#ifdef _WIN32
+#define NP_ENTRY_CALL __stdcall
+#else
+#define NP_ENTRY_CALL
+#endif
+typedef NPError(NP_ENTRY_CALL* NP_GetEntryPointsFunc)(NPPluginFuncs* pluginFuncs);
+typedef NPError(NP_ENTRY_CALL* NP_InitializeFunc)(NPNetscapeFuncs* browserFuncs);
+typedef NPError(NP_ENTRY_CALL* NP_ShutdownFunc)();
 typedef const char* (*NP_GetMIMEDescriptionFunc)();
 typedef NPError (*NP_GetValueFunc)(void* future, NPPVariable variable, void* value);

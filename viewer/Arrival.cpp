@@ -11,6 +11,7 @@
 #include "plugin/Plugin.h"
 #include "viewer/Arrival.h"
 #include "viewer/DynamicScenery.h"
+#include "viewer/FetchingRequester.h"
 #include "viewer/Requests.h"
 #include "viewer/Viewer.h"
 #include "viewer/ViewerSettings.h"

@@ -2,44 +2,28 @@
 #include "display/Target.h"
 #include "platform/Desktop.h"
 #include "platform/HeadlessBackend.h"
-#include "plugin/EntryPoints.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 namespace {
 
-void* allocate(uint32 size) { return std::malloc(size); }
-void release(void* pointer) { std::free(pointer); }
-
-// A page window with a plug-in area of 400 x 300 at (8, 8), and a plug-in instance whose
-// tag asked for the given size.
+// A page window with a plug-in area of 400 x 300 at (8, 8), in which the embedding tag
+// asked for the given size.
 class ScreenTest : public testing::Test {
 protected:
     void SetUp() override { openDesktop(desktop::ScreenLayout::Rgb565, 320, 240); }
 
     void TearDown() override {
         screen.close();
-        plugin.destroy(&instance, nullptr);
-        NP_Shutdown();
         desktop::setBackend(nullptr);
     }
 
     void openDesktop(desktop::ScreenLayout layout, int tagWidth, int tagHeight) {
         desktop::setBackend(&backend);
         desktop::reset({640, 480, layout});
-        browser.version = 9;
-        browser.memalloc = allocate;
-        browser.memfree = release;
-        NP_GetEntryPoints(&plugin);
-        NP_Initialize(&browser);
-        if (instance.pdata) plugin.destroy(&instance, nullptr);
-        const std::string width = std::to_string(tagWidth), height = std::to_string(tagHeight);
-        char* argv[] = {const_cast<char*>("room.cfg"), const_cast<char*>(width.c_str()),
-                        const_cast<char*>(height.c_str())};
-        char* argn[] = {const_cast<char*>("src"), const_cast<char*>("width"), const_cast<char*>("height")};
-        ASSERT_EQ(plugin.newp(nullptr, &instance, NP_EMBED, 3, argn, argv, nullptr), NPERR_NO_ERROR);
+        m_tagWidth = tagWidth;
+        m_tagHeight = tagHeight;
 
         WNDCLASSA windowClass = {};
         windowClass.lpfnWndProc = DefWindowProcA;
@@ -57,10 +41,10 @@ protected:
         return description;
     }
 
+    int open(int mode) { return screen.open(area, mode, m_tagWidth, m_tagHeight); }
+
     HeadlessBackend backend;
-    NPPluginFuncs plugin = {};
-    NPNetscapeFuncs browser = {};
-    NPP_t instance = {};
+    int m_tagWidth = 0, m_tagHeight = 0;
     HWND page = nullptr, area = nullptr;
     Screen screen;
 };
@@ -71,7 +55,7 @@ TEST_F(ScreenTest, ModeNumberSetsTheBytesPerPixel) {
     const Case cases[] = {{7, 2}, {3, 1}, {14, 1}, {13, 2}, {14, 2}, {0, 1}, {-1, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        ASSERT_EQ(screen.open(area, c.mode), 1);
+        ASSERT_EQ(open(c.mode), 1);
         EXPECT_EQ(bytesPerPixel(), c.bytesPerPixel);
         EXPECT_EQ(screen.bytesPerRow(), c.bytesPerPixel * 320);
     }
@@ -89,7 +73,7 @@ TEST_F(ScreenTest, TheLayoutIsTheBackSurfacesOwn) {
         SCOPED_TRACE(static_cast<int>(c.desktopLayout));
         openDesktop(c.desktopLayout, 320, 240);
         setSixteenBitLayout(SixteenBitLayout::Unrecognised);
-        ASSERT_EQ(screen.open(area, 7), 1);
+        ASSERT_EQ(open(7), 1);
         EXPECT_EQ(sixteenBitLayout(), c.detected);
         const DDPIXELFORMAT back = sizeOf(screen.backSurface()).ddpfPixelFormat;
         EXPECT_EQ(back.dwRGBBitCount, 16u);
@@ -104,7 +88,7 @@ TEST_F(ScreenTest, TheBackSurfaceShowsInItsColoursOnEveryDesktop) {
          {desktop::ScreenLayout::Rgb565, desktop::ScreenLayout::Rgb555, desktop::ScreenLayout::Xrgb8888}) {
         SCOPED_TRACE(static_cast<int>(layout));
         openDesktop(layout, 400, 300);
-        ASSERT_EQ(screen.open(area, 7), 1);
+        ASSERT_EQ(open(7), 1);
         const bool is555 = sixteenBitLayout() == SixteenBitLayout::Rgb555;
         const uint16_t red = is555 ? 0x7C00 : 0xF800, blue = 0x001F, white = is555 ? 0x7FFF : 0xFFFF;
         DDSURFACEDESC locked = {};
@@ -131,7 +115,7 @@ TEST_F(ScreenTest, TheBackSurfaceShowsInItsColoursOnEveryDesktop) {
 }
 
 TEST_F(ScreenTest, BackSurfaceHasTheTagsSizeNotTheWindows) {
-    ASSERT_EQ(screen.open(area, 7), 1);
+    ASSERT_EQ(open(7), 1);
     ASSERT_NE(screen.backSurface(), nullptr);
     const DDSURFACEDESC back = sizeOf(screen.backSurface());
     EXPECT_EQ(back.dwWidth, 320u);
@@ -148,7 +132,7 @@ TEST_F(ScreenTest, BackSurfaceHasTheTagsSizeNotTheWindows) {
 
 TEST_F(ScreenTest, TagWithoutSizeOpensWithoutABackSurface) {
     openDesktop(desktop::ScreenLayout::Rgb565, 0, 0);
-    ASSERT_EQ(screen.open(area, 7), 1);
+    ASSERT_EQ(open(7), 1);
     EXPECT_EQ(screen.backSurface(), nullptr);
     selectTarget(BackSurfaceTarget);
     EXPECT_FALSE(isOffscreenTargetSelected());
@@ -156,11 +140,11 @@ TEST_F(ScreenTest, TagWithoutSizeOpensWithoutABackSurface) {
 
 TEST_F(ScreenTest, OpenFailsWhenTheWindowIsGone) {
     DestroyWindow(page);
-    EXPECT_EQ(screen.open(area, 7), 0);
+    EXPECT_EQ(open(7), 0);
 }
 
 TEST_F(ScreenTest, PresentRestoresALostPrimaryAndKeepsTheTarget) {
-    ASSERT_EQ(screen.open(area, 7), 1);
+    ASSERT_EQ(open(7), 1);
     desktop::loseSurfaces();
     screen.present();
     EXPECT_EQ(screen.primarySurface()->IsLost(), DD_OK);
@@ -172,13 +156,13 @@ TEST_F(ScreenTest, PresentRestoresALostPrimaryAndKeepsTheTarget) {
 }
 
 TEST_F(ScreenTest, CloseReleasesEverything) {
-    ASSERT_EQ(screen.open(area, 7), 1);
+    ASSERT_EQ(open(7), 1);
     screen.close();
     EXPECT_EQ(screen.primarySurface(), nullptr);
     EXPECT_EQ(screen.backSurface(), nullptr);
     selectTarget(BackSurfaceTarget);
     EXPECT_FALSE(isOffscreenTargetSelected());
-    ASSERT_EQ(screen.open(area, 7), 1);  // and it opens again
+    ASSERT_EQ(open(7), 1);  // and it opens again
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "plugin/Plugin.h"
 #include "TestScenes.h"
 #include "viewer/Arrival.h"
+#include "viewer/FetchingRequester.h"
 #include "viewer/HotSpots.h"
 #include "viewer/Navigation.h"
 #include "viewer/Viewer.h"
