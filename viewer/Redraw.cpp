@@ -23,7 +23,7 @@ RECT destinationRectangle(HWND window) {
                 client.bottom + origin.y - 1};
 }
 
-void showWaiting(IDirectDrawSurface* primary, IDirectDrawSurface* back, RECT& destination) {
+void showWaiting(IDirectDrawSurface* back, const RECT& destination) {
     HDC dc = nullptr;
     if (back->GetDC(&dc) == DD_OK) {
         PatBlt(dc, 0, 0, destination.right - destination.left, destination.bottom - destination.top, WHITENESS);
@@ -31,7 +31,7 @@ void showWaiting(IDirectDrawSurface* primary, IDirectDrawSurface* back, RECT& de
         back->ReleaseDC(dc);
     }
     frame.firstFrame = false;
-    primary->Blt(&destination, back, nullptr, DDBLT_WAIT, nullptr);
+    theScreen().showBackSurface(destination);
 }
 
 // The frame is drawn straight into the locked surface through the current target's rows.
@@ -67,14 +67,14 @@ void redraw(HWND window) {
     IDirectDrawSurface* primary = theScreen().primarySurface();
     IDirectDrawSurface* back = theScreen().backSurface();
     if (!primary || !back || !viewer.camera) return;
-    RECT destination = destinationRectangle(window);
+    const RECT destination = destinationRectangle(window);
     if (primary->IsLost() == DDERR_SURFACELOST) primary->Restore();
     if (frame.firstFrame) {
-        showWaiting(primary, back, destination);
+        showWaiting(back, destination);
         return;
     }
     DDSURFACEDESC description{};
-    description.dwSize = DDSURFACEDESC_LegacySize;
+    description.dwSize = sizeof description;
     description.dwFlags = DDSD_ALL;
     if (FAILED(back->Lock(nullptr, &description, DDLOCK_WAIT, nullptr))) return;
     const DrawingTargetId target = isOffscreenTargetSelected() ? BackSurfaceTarget : ScreenTarget;
@@ -82,5 +82,5 @@ void redraw(HWND window) {
     const bool drawn = renderScene(*viewer.camera);
     setTargetSurface(target, nullptr, 0);
     back->Unlock(description.lpSurface);
-    if (drawn) primary->Blt(&destination, back, nullptr, DDBLT_WAIT, nullptr);
+    if (drawn) theScreen().showBackSurface(destination);
 }

@@ -4,6 +4,7 @@
 #include "host/web/CanvasFrame.h"
 #include "host/web/WebBrowser.h"
 #include "plugin/EntryPoints.h"
+#include "viewer/Viewer.h"
 
 #include <emscripten/emscripten.h>
 
@@ -45,6 +46,7 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int kelmira_start(double nowMs, int width, int height, int count, const char* const* names,
                                        const char* const* values, const char* type) {
     if (browser || width < 1 || height < 1 || count < 0) return NPERR_INVALID_PARAM;
+    registerViewer();
     browser = std::make_unique<WebBrowser>(page, PluginEntryPoints{NP_GetEntryPoints, NP_Initialize, NP_Shutdown});
     browser->setNow(static_cast<uint64_t>(nowMs));
     WebBrowser::Attributes attributes;

@@ -12,7 +12,7 @@ const support = require('./support.cjs');
 const events = (name) => fs.readFileSync(path.join(__dirname, 'events', name), 'utf8');
 
 test('the bundled gallery walks, turns and tilts as kelmira render draws it', async (t) => {
-    const folder = support.makeGallery(24, 'Kelmira example gallery');
+    const folder = support.makeGallery(24, { title: 'Kelmira example gallery' });
     const server = await support.serve(folder);
     const browser = await support.launch();
     t.after(async () => { await browser.close(); await server.close(); });

@@ -76,11 +76,11 @@ function run(program, args, options = {}) {
     return result;
 }
 
-// A gallery of count synthetic pictures with the web edition in it.
-function makeGallery(count, title = 'Test gallery') {
+// A gallery of count synthetic pictures, with the web edition in it unless asked otherwise.
+function makeGallery(count, { title = 'Test gallery', web = true } = {}) {
     const folder = scratchFolder('gallery');
-    run(kelmiraProgram, ['gallery', '--synthetic', String(count), '--out', folder, '--title', title, '--web',
-        '--web-files', webFiles]);
+    const withWeb = web ? ['--web', '--web-files', webFiles] : [];
+    run(kelmiraProgram, ['gallery', '--synthetic', String(count), '--out', folder, '--title', title, ...withWeb]);
     return folder;
 }
 
