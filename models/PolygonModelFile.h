@@ -10,6 +10,11 @@
 #include "models/ModelReader.h"
 #include "models/TextureRequest.h"
 
+// Words and numbers in the shortest record of either format: a label, six colour
+// integers and six numbers per corner (a textured record has four corners and may add
+// texture coordinates).
+constexpr int shortestRecordTokens(int corners) { return 1 + 6 + 6 * corners; }
+
 // Takes each polygon record of a textured file as a filled-in request (texture name,
 // link, corners, colours, kind, coordinates, state bits; the model's own fields are left
 // to the taker). Returning false ends the reading.

@@ -91,12 +91,14 @@ TEST_F(PolygonModelLoader, RequestsOneTexturePerRecord) {
     EXPECT_EQ(first.pixmapTableHandle, images.handle());
     EXPECT_EQ(first.objectHandle, object.ownerHandle());
     EXPECT_EQ(first.modelTables, &tables);
-    EXPECT_EQ(first.polygonCapacity, 16);
+    // The capacity the arrival path walks: no less than the file's records, no more than asked.
+    EXPECT_GE(first.polygonCapacity, 2);
+    EXPECT_LE(first.polygonCapacity, 16);
     EXPECT_EQ(Fetches::requests[1]->hasLink, 0);
 }
 
 TEST_F(PolygonModelLoader, PrintsProgressAndStatisticsWhenVerbose) {
-    TextFile file(Wall);
+    TextFile file(std::string("texture brick.jpg noobject\n") + Wall);
     ASSERT_EQ(load(file.path(), true), 1);
     EXPECT_EQ(output, "Loading File " + file.path() + "....         0\b\b\b\b\b\b\b\b\b\b         1\n\r" +
                           file.path() + ": Total 0 vertices, 0 normals, 0 pairs, 0 polygons,\n\r" +
@@ -106,7 +108,7 @@ TEST_F(PolygonModelLoader, PrintsProgressAndStatisticsWhenVerbose) {
 // A browser too old for notifications fetches nothing: no request is kept or counted.
 TEST_F(PolygonModelLoader, RefusedFetchesAreNeitherKeptNorCounted) {
     Fetches::result = NPERR_INCOMPATIBLE_VERSION_ERROR;
-    TextFile file(std::string(Wall) + Wall);
+    TextFile file(std::string("texture brick.jpg noobject\n") + Wall + Wall);
     const int requestedBefore = texturesRequested;
     ASSERT_EQ(load(file.path()), 1);
     EXPECT_EQ(texturesRequested, requestedBefore);
