@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Desktop.h"
@@ -31,6 +32,9 @@ public:
 
     // Creates the instance and gives it the plug-in window (with the focus), as a page load does.
     bool open();
+    // The same with the tag's attributes (names and values, in order) as given; open() gives
+    // src, width and height of the plug-in area.
+    bool openWithTag(std::vector<std::pair<std::string, std::string>> attributes);
     // Streams the embedded scene file (a name in the folder).
     void embed(const std::string& configName);
     // Serves the requests in the order they were made, and those they cause, until none
