@@ -136,6 +136,16 @@ bool BrowserStandIn::deliverFirst(const std::string& url) {
     return false;
 }
 
+bool BrowserStandIn::failFirst() {
+    if (pending.empty()) return false;
+    const Request refused = pending.front();
+    pending.erase(pending.begin());
+    failed.push_back(refused.url);
+    m_plugin.urlnotify(&m_instance, refused.url.c_str(), NPRES_NETWORK_ERR, refused.notifyData);
+    pump();
+    return true;
+}
+
 void BrowserStandIn::deliver(const std::string& url, const std::string& file, void* notifyData) {
     if (!std::filesystem::exists(file)) {
         failed.push_back(url);

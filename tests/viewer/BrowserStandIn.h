@@ -42,6 +42,8 @@ public:
     int deliverAll();
     // Serves the first pending request for url only; false when there is none.
     bool deliverFirst(const std::string& url);
+    // Fails the first pending request, as a fetch that finds nothing; false when none is left.
+    bool failFirst();
     // Runs the desktop's messages and lets time pass.
     void pump() { desktop::pumpMessages(); }
     void wait(uint64_t ms) { desktop::runFor(ms); }
