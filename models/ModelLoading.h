@@ -8,20 +8,19 @@
 #include "models/LoaderState.h"
 #include "models/ModelTables.h"
 #include "models/TextureRequest.h"
-#include "plugin/NPAPI.h"
 
 class Lights3D;
 class PixmapTable;
 
 // Reads a textured polygon model file into a TexturePolygons3D (four corners per polygon)
 // made on new tables and stored in modelTables. Each polygon record becomes a
-// TextureRequest handed to the browser with NPN_GetURLNotify on instance; the polygons
-// themselves are added by the arrival path as their textures come. drawOption goes to
+// TextureRequest, completed with the model's fields, that the requester fetches; the
+// polygons themselves are added by the arrival path as their textures come. drawOption goes to
 // the object unchanged; oneSided switches its back faces off. An empty file name gives an
 // empty object. 1 on success, also when the file's content ends the reading early; 0
 // when the tables or the object cannot be made (loadError 1) or the file cannot be
 // opened (loadError 2).
-int loadPolygonModel(NPP instance, const char* fileName, int vertexCapacity, int normalCapacity, int pairCapacity,
+int loadPolygonModel(TextureRequester& requester, const char* fileName, int vertexCapacity, int normalCapacity, int pairCapacity,
                      int polygonCapacity, ModelTables& modelTables, Lights3D* lights, PixmapTable* pixmapTable,
                      int drawOption, int oneSided);
 // Colour-only triangle and quadrilateral files, read straight into a ColorPolygons3D;

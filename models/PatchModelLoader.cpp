@@ -16,7 +16,7 @@
 #include "objects/Geometry.h"
 #include "objects/TexturePatches3D.h"
 #include "objects/TexturePolygons3D.h"
-#include "pixmap/PixmapTable.h"
+#include "pixmap/Pixmap.h"
 
 namespace {
 

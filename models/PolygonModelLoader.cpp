@@ -9,37 +9,28 @@
 #include "objects/ColorPolygons3D.h"
 #include "objects/Geometry.h"
 #include "objects/TexturePolygons3D.h"
-#include "pixmap/PixmapTable.h"
-#include "plugin/BrowserServices.h"
+#include "pixmap/Pixmap.h"
 
 namespace {
 
-// Hands each record to the browser as the notification data of its texture's fetch.
-class FetchingRequester : public TextureRequester {
+// Completes each record with the fields every request of this model shares and hands it on.
+class ModelRequester : public TextureRequester {
 public:
-    FetchingRequester(NPP instance, TextureRequest model) : m_instance(instance), m_model(model) {}
+    ModelRequester(TextureRequester& next, const TextureRequest& model) : m_next(next), m_model(model) {}
 
     bool request(const TextureRequest& record) override {
-        TextureRequest* request = newTextureRequest(record);
-        if (!request) return false;
-        request->pixmapTable = m_model.pixmapTable;
-        request->pixmapTableHandle = m_model.pixmapTableHandle;
-        request->modelTables = m_model.modelTables;
-        request->objectHandle = m_model.objectHandle;
-        request->polygonCapacity = m_model.polygonCapacity;
-        ++texturesRequested;
-        // A fetch the browser refuses never comes back: it is neither waited for nor
-        // left behind.
-        if (NPN_GetURLNotify(m_instance, request->textureName, nullptr, request) != NPERR_NO_ERROR) {
-            --texturesRequested;
-            takeTextureRequest(request);
-        }
-        return true;
+        TextureRequest complete = record;
+        complete.pixmapTable = m_model.pixmapTable;
+        complete.pixmapTableHandle = m_model.pixmapTableHandle;
+        complete.modelTables = m_model.modelTables;
+        complete.objectHandle = m_model.objectHandle;
+        complete.polygonCapacity = m_model.polygonCapacity;
+        return m_next.request(complete);
     }
 
 private:
-    NPP m_instance;
-    TextureRequest m_model;  // the fields every request of this model shares
+    TextureRequester& m_next;
+    const TextureRequest& m_model;
 };
 
 class PolygonAdder : public ColourPolygonTaker {
@@ -129,7 +120,8 @@ int loadColourPolygons(const char* fileName, int corners, const char* tableFullF
 
 uint64_t polygonsFileCanHold(const char* fileName) { return recordsFileCanHold(fileName, shortestRecordTokens(4)); }
 
-int loadPolygonModel(NPP instance, const char* fileName, int vertexCapacity, int normalCapacity, int pairCapacity,
+int loadPolygonModel(TextureRequester& fetcher, const char* fileName, int vertexCapacity, int normalCapacity,
+                     int pairCapacity,
                      int polygonCapacity, ModelTables& modelTables, Lights3D* lights, PixmapTable* pixmapTable,
                      int drawOption, int oneSided) {
     const PolygonCapacities capacities(fileName, 4, vertexCapacity, normalCapacity, pairCapacity, polygonCapacity);
@@ -147,7 +139,7 @@ int loadPolygonModel(NPP instance, const char* fileName, int vertexCapacity, int
     model.modelTables = &modelTables;
     model.objectHandle = static_cast<TexturePolygons3D*>(modelTables.object)->ownerHandle();
     model.polygonCapacity = capacities.polygons;
-    FetchingRequester requester(instance, model);
+    ModelRequester requester(fetcher, model);
     VertexRange range;
     readTexturedPolygons(file.reader(), requester, range);
     printStatistics(fileName, modelTables, range);

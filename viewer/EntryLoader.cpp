@@ -6,8 +6,9 @@
 
 #include "display/Target.h"
 #include "models/ModelLoading.h"
-#include "pixmap/JpegPixmapTable.h"
+#include "pixmap/Pixmap.h"
 #include "plugin/Plugin.h"
+#include "viewer/FetchingRequester.h"
 #include "viewer/ViewerState.h"
 
 namespace {
@@ -54,9 +55,10 @@ int loadSceneEntry(SceneEntry& entry) {
     verboseLoading = 0;
     const int textureDepth = viewer.textureDepth;
     int loaded = 0;
+    FetchingRequester fetcher(currentInstance());
     if (entry.kind == PolygonModelEntry)
-        loaded = loadPolygonModel(currentInstance(), entry.name.get(), entry.capacityA, entry.capacityB,
-                                  entry.capacityC, entry.capacityD, entry.model, viewer.lights, store, textureDepth, 1);
+        loaded = loadPolygonModel(fetcher, entry.name.get(), entry.capacityA, entry.capacityB, entry.capacityC,
+                                  entry.capacityD, entry.model, viewer.lights, store, textureDepth, 1);
     else if (entry.kind == StrokeModelEntry)
         loaded = loadStrokeModel(entry.name.get(), entry.capacityD, entry.capacityA, entry.capacityB, entry.model,
                                  store, textureDepth, 1);

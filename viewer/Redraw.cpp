@@ -24,7 +24,7 @@ RECT destinationRectangle(HWND window) {
                 client.bottom + origin.y - 1};
 }
 
-void showWaiting(IDirectDrawSurface* primary, IDirectDrawSurface* back, RECT& destination) {
+void showWaiting(IDirectDrawSurface* back, const RECT& destination) {
     HDC dc = nullptr;
     if (back->GetDC(&dc) == DD_OK) {
         PatBlt(dc, 0, 0, destination.right - destination.left, destination.bottom - destination.top, WHITENESS);
@@ -32,7 +32,7 @@ void showWaiting(IDirectDrawSurface* primary, IDirectDrawSurface* back, RECT& de
         back->ReleaseDC(dc);
     }
     frame.firstFrame = false;
-    primary->Blt(&destination, back, nullptr, DDBLT_WAIT, nullptr);
+    theScreen().showBackSurface(destination);
 }
 
 // Without a back surface (the page gave no size a surface can hold) no frame can be
@@ -82,18 +82,18 @@ void redraw(HWND window) {
     IDirectDrawSurface* primary = theScreen().primarySurface();
     IDirectDrawSurface* back = theScreen().backSurface();
     if (!primary || !viewer.camera) return;
-    RECT destination = destinationRectangle(window);
+    const RECT destination = destinationRectangle(window);
     if (!back) {
         showCannotDraw(primary, destination);
         return;
     }
     if (primary->IsLost() == DDERR_SURFACELOST) primary->Restore();
     if (frame.firstFrame) {
-        showWaiting(primary, back, destination);
+        showWaiting(back, destination);
         return;
     }
     DDSURFACEDESC description{};
-    description.dwSize = DDSURFACEDESC_LegacySize;
+    description.dwSize = sizeof description;
     description.dwFlags = DDSD_ALL;
     if (FAILED(back->Lock(nullptr, &description, DDLOCK_WAIT, nullptr))) return;
     const DrawingTargetId target = isOffscreenTargetSelected() ? BackSurfaceTarget : ScreenTarget;
@@ -101,5 +101,5 @@ void redraw(HWND window) {
     const bool drawn = renderScene(*viewer.camera);
     setTargetSurface(target, nullptr, 0);
     back->Unlock(description.lpSurface);
-    if (drawn) primary->Blt(&destination, back, nullptr, DDBLT_WAIT, nullptr);
+    if (drawn) theScreen().showBackSurface(destination);
 }

@@ -10,6 +10,7 @@
 #include "plugin/Plugin.h"
 #include "TestScenes.h"
 #include "viewer/Arrival.h"
+#include "viewer/FetchingRequester.h"
 #include "viewer/HotSpots.h"
 #include "viewer/Navigation.h"
 #include "viewer/Viewer.h"
@@ -29,7 +30,8 @@ LRESULT CALLBACK pageProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
 
 }  // namespace
 
-BrowserStandIn::BrowserStandIn(int width, int height) : m_width(width), m_height(height) {
+BrowserStandIn::BrowserStandIn(int width, int height, desktop::ScreenLayout layout)
+    : m_width(width), m_height(height) {
     char folder[] = "/tmp/kelmira-viewer-XXXXXX";
     m_folder = mkdtemp(folder) ? folder : "/tmp";
     current = this;
@@ -43,7 +45,9 @@ BrowserStandIn::BrowserStandIn(int width, int height) : m_width(width), m_height
     registerViewer();
 
     desktop::setBackend(&m_backend);
-    desktop::reset();
+    desktop::Config screen;
+    screen.layout = layout;
+    desktop::reset(screen);
     m_browser.size = sizeof m_browser;
     m_browser.version = 9;
     m_browser.memalloc = [](uint32 size) { return std::malloc(size); };

@@ -15,11 +15,11 @@
 
 class BrowserStandIn {
 public:
-    // The plug-in area is width x height at (AreaLeft, AreaTop) of the screen.
+    // The plug-in area is width x height at (AreaLeft, AreaTop) of a screen of the layout.
     static constexpr int AreaLeft = 40;
     static constexpr int AreaTop = 30;
 
-    BrowserStandIn(int width = 160, int height = 120);
+    BrowserStandIn(int width = 160, int height = 120, desktop::ScreenLayout layout = desktop::ScreenLayout::Rgb565);
     ~BrowserStandIn();
     BrowserStandIn(const BrowserStandIn&) = delete;
     BrowserStandIn& operator=(const BrowserStandIn&) = delete;
