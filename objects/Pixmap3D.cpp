@@ -1,7 +1,9 @@
 // The image billboard: one camera-space point and a type-3 primitive naming its pixmap.
 #include "objects/Pixmap3D.h"
 
+#include "camera/MainProjector.h"
 #include "camera/Projector3D.h"
+#include "camera/TextureSources.h"
 #include "camera/Transform3D.h"
 #include "pixmap/PixmapTable.h"
 

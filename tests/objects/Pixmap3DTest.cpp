@@ -5,7 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "camera/MainProjector.h"
 #include "camera/Projector3D.h"
+#include "camera/TextureSources.h"
 #include "camera/Transform3D.h"
 #include "memory/MemoryManager.h"
 #include "pixmap/PixmapTable.h"
