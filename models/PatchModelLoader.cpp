@@ -210,7 +210,8 @@ int loadPatchModel(const char* fileName, int patchCapacity, int patchVertexCapac
     if (oneSided) polygons->setBackFaces(0);
 
     if (verboseLoading) std::printf("Loading File %s....         0", fileName);
-    std::FILE* file = std::fopen(fileName, "r");
+    // Binary, the same bytes on every system: CR is white space to the reader.
+    std::FILE* file = std::fopen(fileName, "rb");
     if (!file) {
         std::printf("[%s]:OPEN ERROR\n\r", fileName);
         loadError = 2;

@@ -63,7 +63,8 @@ void printStatistics(const char* fileName, const ModelTables& tables, const Colo
 // The progress line's start and the file, or null (loadError 2) after the open error line.
 std::FILE* openModelFile(const char* fileName, const char* openErrorFormat) {
     if (verboseLoading) std::printf("Loading File %s....         0", fileName);
-    std::FILE* file = std::fopen(fileName, "r");
+    // Binary, the same bytes on every system: CR is white space to the reader.
+    std::FILE* file = std::fopen(fileName, "rb");
     if (!file) {
         std::printf(openErrorFormat, fileName);
         loadError = 2;

@@ -56,7 +56,8 @@ int loadStrokeModel(const char* fileName, int strokeCapacity, int vertexCapacity
     modelTables.object = strokes;
 
     if (verboseLoading) std::printf("Loading File %s....         0", fileName);
-    std::FILE* file = std::fopen(fileName, "r");
+    // Binary, the same bytes on every system: CR is white space to the reader.
+    std::FILE* file = std::fopen(fileName, "rb");
     if (!file) {
         std::printf("[%s] OPEN ERROR\n\r", fileName);
         loadError = 2;
