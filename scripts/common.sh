@@ -2,7 +2,7 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-# ensure_packages [LIST]: the packages of scripts/packages.txt, or of another list.
+# ensure_packages [LIST]: the packages of LIST (default scripts/packages.txt), one a line.
 ensure_packages() {
     local list=${1:-$ROOT/scripts/packages.txt}
     local missing=()
@@ -14,8 +14,7 @@ ensure_packages() {
     if [ "$(id -u)" -eq 0 ]; then
         echo "Installing: ${missing[*]}"
         DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y "${missing[@]}" >/dev/null ||
-            { apt-get update >/dev/null &&
-              DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y "${missing[@]}" >/dev/null; }
+            { apt-get update >/dev/null && DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y "${missing[@]}" >/dev/null; }
     else
         echo "Missing packages. Run:"
         echo "  sudo apt-get install ${missing[*]}"
