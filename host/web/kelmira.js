@@ -353,7 +353,7 @@
         showMessage(caption, text) {
             const shown = text.replace(/[\x00-\x08\x0b-\x1f\x7f]/g, '').trim();
             console.info(`Kelmira: ${caption}: ${shown}`);
-            // The same box again (every key shows one) is counted, not queued.
+            // The same box again (a scene repeats its errors) is counted, not queued.
             const last = this.messages[this.messages.length - 1];
             if (last && last.caption === caption && last.text === shown) ++last.count;
             else this.messages.push({ caption, text: shown, count: 1 });
