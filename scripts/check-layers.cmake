@@ -3,7 +3,7 @@
 #   cmake -DTABLE=build/layers/table.cmake -DROOT=. -P scripts/check-layers.cmake
 # A header belongs to the target that lists it among its sources. A file may include the
 # headers of its own target, and of a target it links: any of a target in its own folder,
-# only the PUBLIC_HEADER ones of a target in another folder. Every target it links must be
+# only the KELMIRA_PUBLIC_HEADERS ones of a target in another folder. Every target it links must be
 # included from somewhere in it. Modules are left out: they are assembled whole from
 # their libraries and hold no code. Fails with one line per fault.
 cmake_minimum_required(VERSION 3.25)

@@ -1,5 +1,5 @@
 # The layer rule, kept by every build: a library includes only headers of the libraries it
-# links, and of a library in another folder only the headers it names as PUBLIC_HEADER;
+# links, and of a library in another folder only the headers it names as KELMIRA_PUBLIC_HEADERS;
 # every library it links, it includes something of. The table the rule is checked against
 # is read from the targets themselves when the build is configured, so the links written
 # in the folders' CMakeLists are the one statement of the layers; the same table draws
@@ -67,7 +67,7 @@ function(kelmira_layers)
             endif()
         endforeach()
         get_target_property(sources ${target} SOURCES)
-        get_target_property(public ${target} PUBLIC_HEADER)
+        get_target_property(public ${target} KELMIRA_PUBLIC_HEADERS)
         if(NOT public)
             set(public)
         endif()

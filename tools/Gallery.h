@@ -6,3 +6,6 @@
 // 2 for a usage error. Problems go to standard error, one line each; the summary to
 // standard output.
 int runGalleryCommand(int argc, char** argv);
+
+// The command's usage lines, as its help and its usage errors print them.
+extern const char GalleryUsage[];
