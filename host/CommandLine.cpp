@@ -47,14 +47,18 @@ constexpr CommandText Commands[] = {
      "textures and writes the pixels it holds as a PNG.\n\n"
      "  --out OUT.png    the picture to write\n"
      "  --mode M         the store's pixels: 1 palette, 2 16-bit, 3 24-bit (the default)\n\n"
-     "Exit status: 0 done; 1 the image cannot be loaded or the picture written; 2 a usage error.\n"},
+     "Exit status: 0 done; 1 the image cannot be loaded or the picture written; 2 a usage\n"
+     "error; 4 no memory for the picture.\n"},
     {"gallery", GalleryUsage, "make a walk-through scene of pictures",
      "Lays JPEG or PNG pictures (or N generated ones) out in rooms along a corridor and writes\n"
      "the scene into DIR: the page index.html, the scene file, the room models, the textures\n"
      "and one page per picture.\n\n"
      "  --out DIR        the folder to write\n"
      "  --title TEXT     the page's title\n"
-     "  --synthetic N    N generated, numbered pictures, 1 to 1000\n\n"
+     "  --synthetic N    N generated, numbered pictures, 1 to 1000\n"
+     "  --web            the page also carries the web edition, so that the gallery works\n"
+     "                   on a static web host in a browser of today\n"
+     "  --web-files DIR  where the web edition's built files are (./scripts/web builds them)\n\n"
      "Exit status: 0 done; 1 nothing could be made or written; 2 a usage error.\n"},
 };
 

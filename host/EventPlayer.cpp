@@ -4,10 +4,20 @@
 #include "host/Browser.h"
 #include "host/Shot.h"
 #include "host/Trace.h"
+#include "platform/Desktop.h"
 
 #include <cstdio>
 
 namespace {
+
+desktop::Button desktopButton(Event::Button button) {
+    switch (button) {
+    case Event::Button::Left: return desktop::Button::Left;
+    case Event::Button::Right: return desktop::Button::Right;
+    case Event::Button::Middle: return desktop::Button::Middle;
+    }
+    return desktop::Button::Left;
+}
 
 void warnUnsettled(bool& warned) {
     if (!warned) std::fprintf(stderr, "kelmira: the plug-in's window keeps asking for messages; going on\n");
@@ -49,8 +59,8 @@ bool EventPlayer::play(const std::vector<Event>& events) {
         case Event::Kind::DoubleClick:
             moveTo(event.x, event.y);
             for (int click = 0; click < 2; ++click) {
-                press(desktop::Button::Left);
-                release(desktop::Button::Left);
+                press(Event::Button::Left);
+                release(Event::Button::Left);
             }
             break;
         case Event::Kind::Shot: written = shot(event.file) && written; break;
@@ -64,13 +74,13 @@ void EventPlayer::moveTo(int x, int y) {
     pump();
 }
 
-void EventPlayer::press(desktop::Button button) {
-    desktop::pressButton(button);
+void EventPlayer::press(Event::Button button) {
+    desktop::pressButton(desktopButton(button));
     pump();
 }
 
-void EventPlayer::release(desktop::Button button) {
-    desktop::releaseButton(button);
+void EventPlayer::release(Event::Button button) {
+    desktop::releaseButton(desktopButton(button));
     pump();
 }
 

@@ -33,8 +33,8 @@ public:
 
 private:
     void moveTo(int x, int y);
-    void press(desktop::Button button);
-    void release(desktop::Button button);
+    void press(Event::Button button);
+    void release(Event::Button button);
     void key(int virtualKey, bool control);
 
     Browser& m_browser;

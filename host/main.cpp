@@ -16,11 +16,14 @@ struct Command {
     int (*run)(int argc, char** argv);  // argv[0] is the command's name
 };
 
+// The gallery copies the web edition from where ./scripts/web builds it, unless told otherwise.
+int runGallery(int argc, char** argv) { return runGalleryCommand(argc, argv, KELMIRA_WEB_FILES); }
+
 constexpr Command Commands[] = {
     {"render", runRenderCommand},
     {"view", runViewCommand},
     {"image", runImageCommand},
-    {"gallery", runGalleryCommand},
+    {"gallery", runGallery},
 };
 
 }  // namespace

@@ -36,7 +36,7 @@ protected:
 
     static DDSURFACEDESC sizeOf(IDirectDrawSurface* surface) {
         DDSURFACEDESC description = {};
-        description.dwSize = DDSURFACEDESC_LegacySize;
+        description.dwSize = sizeof(DDSURFACEDESC);
         EXPECT_EQ(surface->GetSurfaceDesc(&description), DD_OK);
         return description;
     }
@@ -62,15 +62,55 @@ TEST_F(ScreenTest, ModeNumberSetsTheBytesPerPixel) {
     installPixelFunctions(2);
 }
 
-TEST_F(ScreenTest, DetectsTheDesktopsLayout) {
-    struct Case { desktop::ScreenLayout desktopLayout; SixteenBitLayout detected; };
-    const Case cases[] = {{desktop::ScreenLayout::Rgb565, SixteenBitLayout::Rgb565},
-                          {desktop::ScreenLayout::Rgb555, SixteenBitLayout::Rgb555}};
+// The back surface is in the desktop's own format where that is a 16-bit layout the
+// fillers write, else 5-6-5; the layout the fillers use is read from it.
+TEST_F(ScreenTest, TheLayoutIsTheBackSurfacesOwn) {
+    struct Case { desktop::ScreenLayout desktopLayout; SixteenBitLayout detected; DWORD redMask; };
+    const Case cases[] = {{desktop::ScreenLayout::Rgb565, SixteenBitLayout::Rgb565, 0xF800},
+                          {desktop::ScreenLayout::Rgb555, SixteenBitLayout::Rgb555, 0x7C00},
+                          {desktop::ScreenLayout::Xrgb8888, SixteenBitLayout::Rgb565, 0xF800}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.desktopLayout));
         openDesktop(c.desktopLayout, 320, 240);
         setSixteenBitLayout(SixteenBitLayout::Unrecognised);
         ASSERT_EQ(open(7), 1);
         EXPECT_EQ(sixteenBitLayout(), c.detected);
+        const DDPIXELFORMAT back = sizeOf(screen.backSurface()).ddpfPixelFormat;
+        EXPECT_EQ(back.dwRGBBitCount, 16u);
+        EXPECT_EQ(back.dwRBitMask, c.redMask);
+    }
+}
+
+// A frame reaches the window in the right colours on every desktop: by a blit where the
+// back surface has the desktop's format, through GDI where it has not.
+TEST_F(ScreenTest, TheBackSurfaceShowsInItsColoursOnEveryDesktop) {
+    for (desktop::ScreenLayout layout :
+         {desktop::ScreenLayout::Rgb565, desktop::ScreenLayout::Rgb555, desktop::ScreenLayout::Xrgb8888}) {
+        SCOPED_TRACE(static_cast<int>(layout));
+        openDesktop(layout, 400, 300);
+        ASSERT_EQ(open(7), 1);
+        const bool is555 = sixteenBitLayout() == SixteenBitLayout::Rgb555;
+        const uint16_t red = is555 ? 0x7C00 : 0xF800, blue = 0x001F, white = is555 ? 0x7FFF : 0xFFFF;
+        DDSURFACEDESC locked = {};
+        locked.dwSize = sizeof locked;
+        ASSERT_EQ(screen.backSurface()->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DD_OK);
+        for (int y = 0; y < 300; ++y) {
+            uint16_t* row = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(locked.lpSurface) + y * locked.lPitch);
+            for (int x = 0; x < 400; ++x) row[x] = x < 200 ? red : (y < 150 ? blue : white);
+        }
+        screen.backSurface()->Unlock(nullptr);
+        // One pixel up and left of the area, as the redraw blits: its first row and column fall outside.
+        ASSERT_EQ(screen.showBackSurface({7, 7, 407, 307}), DD_OK);
+        auto colourAt = [](int x, int y) {
+            const std::vector<uint8_t> rgb = desktop::readScreenRgb({x, y, x + 1, y + 1});
+            return (rgb[0] << 16) | (rgb[1] << 8) | rgb[2];
+        };
+        EXPECT_EQ(colourAt(8, 8), 0xFF0000);      // back (1, 1)
+        EXPECT_EQ(colourAt(300, 8), 0x0000FF);
+        EXPECT_EQ(colourAt(406, 306), 0xFFFFFF);  // back (399, 299)
+        EXPECT_EQ(colourAt(407, 307), 0x000000);  // the area's last pixel: nothing reaches it
+        EXPECT_EQ(colourAt(7, 7), 0x000000);      // outside the plug-in window
+        EXPECT_EQ(colourAt(408, 200), 0x000000);
     }
 }
 
@@ -88,25 +128,6 @@ TEST_F(ScreenTest, BackSurfaceHasTheTagsSizeNotTheWindows) {
     getClipRectangle(left, right, top, bottom);
     EXPECT_EQ(right, 319);
     EXPECT_EQ(bottom, 239);
-}
-
-TEST_F(ScreenTest, BlitsToThePrimaryStayInsideThePluginWindow) {
-    ASSERT_EQ(open(7), 1);
-    DDSURFACEDESC locked = {};
-    locked.dwSize = DDSURFACEDESC_LegacySize;
-    ASSERT_EQ(screen.backSurface()->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DD_OK);
-    for (int y = 0; y < 240; ++y)
-        for (int x = 0; x < 320; ++x)
-            static_cast<uint16_t*>(locked.lpSurface)[y * locked.lPitch / 2 + x] = 0xFFFF;
-    screen.backSurface()->Unlock(nullptr);
-    RECT destination = {0, 0, 640, 480};  // the whole screen, stretched
-    ASSERT_EQ(screen.primarySurface()->Blt(&destination, screen.backSurface(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
-    const uint16_t* pixels = desktop::screenPixels();
-    EXPECT_EQ(pixels[8 * 640 + 8], 0xFFFF);
-    EXPECT_EQ(pixels[307 * 640 + 407], 0xFFFF);
-    EXPECT_EQ(pixels[7 * 640 + 8], 0);
-    EXPECT_EQ(pixels[308 * 640 + 407], 0);
-    EXPECT_EQ(pixels[8 * 640 + 408], 0);
 }
 
 TEST_F(ScreenTest, TagWithoutSizeOpensWithoutABackSurface) {

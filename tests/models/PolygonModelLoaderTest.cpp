@@ -77,16 +77,33 @@ TEST_F(PolygonModelLoader, RequestsOneTexturePerRecord) {
     EXPECT_EQ(first.pixmapTableHandle, images.handle());
     EXPECT_EQ(first.objectHandle, object.ownerHandle());
     EXPECT_EQ(first.modelTables, &tables);
-    EXPECT_EQ(first.polygonCapacity, 16);
+    // The capacity the arrival path walks: no less than the file's records, no more than asked.
+    EXPECT_GE(first.polygonCapacity, 2);
+    EXPECT_LE(first.polygonCapacity, 16);
     EXPECT_EQ(requests.records[1].hasLink, 0);
 }
 
 TEST_F(PolygonModelLoader, PrintsProgressAndStatisticsWhenVerbose) {
-    TextFile file(Wall);
+    TextFile file(std::string("texture brick.jpg noobject\n") + Wall);
     ASSERT_EQ(load(file.path(), true), 1);
     EXPECT_EQ(output, "Loading File " + file.path() + "....         0\b\b\b\b\b\b\b\b\b\b         1\n\r" +
                           file.path() + ": Total 0 vertices, 0 normals, 0 pairs, 0 polygons,\n\r" +
                           "Vertex Range: X (    0.0,    10.0), Y (    0.0,     0.0), Z (    0.0,     5.0)\n\r");
+}
+
+// A file written on Windows ends its lines in CR LF and may hold a Ctrl-Z: it reads as the
+// same lines ending in LF alone.
+TEST_F(PolygonModelLoader, CrLfLinesAndACtrlZReadAsPlainLines) {
+    const std::string text = std::string("// a room\n") + Wall + Wall;
+    std::string windows = "// a room \x1a written on Windows\r\n";
+    for (char c : std::string(Wall) + Wall) windows += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    TextFile plain(text), crlf(windows);
+    ASSERT_EQ(load(plain.path(), true), 1);
+    const std::string statistics = output.substr(output.find(": Total"));
+    releaseModelTables(tables);
+    ASSERT_EQ(load(crlf.path(), true), 1);
+    EXPECT_EQ(output.substr(output.find(": Total")), statistics);
+    EXPECT_NE(statistics.find("X (    0.0,    10.0)"), std::string::npos);
 }
 
 // A requester that cannot take a record (out of memory) ends the reading there; what was
