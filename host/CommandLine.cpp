@@ -4,9 +4,7 @@
 #include "plugin/VersionResource.h"
 #include "tools/Gallery.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -69,15 +67,6 @@ const CommandText* commandNamed(const std::string& name) {
 }
 
 }  // namespace
-
-bool wholeNumber(const char* text, int lowest, int highest, int& value) {
-    char* end = nullptr;
-    errno = 0;
-    const long parsed = std::strtol(text, &end, 10);
-    if (errno || end == text || *end || parsed < lowest || parsed > highest) return false;
-    value = static_cast<int>(parsed);
-    return true;
-}
 
 bool parseCommandLine(int argc, const char* const argv[], const std::vector<CommandOption>& options,
                       std::vector<std::string>& operands, std::string& error) {

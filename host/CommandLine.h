@@ -3,6 +3,8 @@
 // the commands share; and the program's answers to --help and --version.
 #pragma once
 
+#include "host/WholeNumber.h"
+
 #include <string>
 #include <vector>
 
@@ -34,9 +36,6 @@ bool parseCommandLine(int argc, const char* const argv[], const std::vector<Comm
 // The one operand a command takes; false with a reason (named as what) for none or more.
 bool singleOperand(const std::vector<std::string>& operands, const char* what, std::string& operand,
                    std::string& error);
-
-// A whole number in decimal from lowest to highest, and nothing after it.
-bool wholeNumber(const char* text, int lowest, int highest, int& value);
 
 // The usage lines of a command ("render", "view", ...), each starting "usage: " or its
 // indent and ending in a line break; the program's own for an unknown command.

@@ -40,7 +40,6 @@ function(resolve_include source delimiter name out)
 endfunction()
 
 set(faults)
-set(scanned)
 foreach(target IN LISTS checked)
     foreach(header IN LISTS ${target}_PUBLIC)
         if(NOT "${owner_${header}}" STREQUAL target)
@@ -51,6 +50,7 @@ foreach(target IN LISTS checked)
     # The target's files, and the headers beside them that no target lists, which are
     # taken as the including file's own.
     set(files ${${target}_SOURCES})
+    set(scanned)
     while(files)
         list(POP_FRONT files source)
         list(APPEND scanned ${source})
