@@ -31,11 +31,12 @@ const uint8_t* CanvasFrame::convert(const RECT& area) {
         m_pixelCount = m_pixels ? count : 0;
         if (!m_pixels) return nullptr;
     }
-    const uint16_t* screen = desktop::screenPixels();
-    const int pitch = desktop::screenWidth();
+    // The web desktop is a 16-bit one (its layout is set when the browser side starts).
+    const uint8_t* screen = desktop::screenPixels();
+    const size_t pitchBytes = static_cast<size_t>(desktop::screenPitchBytes());
     // After row y: rows 0..y of the frame hold the area's rows top..top + y, converted.
     for (int y = 0; y < height; ++y) {
-        const uint16_t* from = screen + static_cast<size_t>(area.top + y) * pitch + area.left;
+        const auto* from = reinterpret_cast<const uint16_t*>(screen + (area.top + y) * pitchBytes) + area.left;
         uint32_t* to = &m_pixels[static_cast<size_t>(y) * width];
         for (int x = 0; x < width; ++x) to[x] = m_table[from[x]];
     }

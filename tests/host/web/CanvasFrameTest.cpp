@@ -13,7 +13,7 @@ TEST(CanvasFrame, EveryPixelValueGetsTheColourOfTheRenderedPictures) {
     IDirectDraw* directDraw = nullptr;
     ASSERT_EQ(DirectDrawCreate(nullptr, &directDraw, nullptr), DD_OK);
     DDSURFACEDESC description = {};
-    description.dwSize = DDSURFACEDESC_LegacySize;
+    description.dwSize = sizeof description;
     description.dwFlags = DDSD_CAPS;
     description.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
     IDirectDrawSurface* screen = nullptr;
