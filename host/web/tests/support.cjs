@@ -15,7 +15,7 @@ const { chromium } = require('playwright-core');
 
 const root = path.resolve(__dirname, '../../..');
 const webFiles = process.env.KELMIRA_WEB || path.join(root, 'build/web');
-const kelmiraProgram = process.env.KELMIRA_PROGRAM || path.join(root, 'build/release/host/kelmira');
+const kelmiraProgram = process.env.KELMIRA_PROGRAM || path.join(root, 'build/release/bin/kelmira');
 const outputFolder = path.join(webFiles, 'test-output');
 
 const MimeTypes = {
