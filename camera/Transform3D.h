@@ -11,11 +11,6 @@ constexpr double DEGREES_TO_RADIANS = 3.1415926 / 180.0;
 
 // Matrices are 16 floats, row-major (m[r][c] at 4r + c), applied to column vectors,
 // translation in the fourth column. The fourth row is carried but never divides.
-float vectorLength(const Vector3D& v);
-// Scales v to the given length and returns its old length; a zero v becomes (length, 0, 0).
-float setVectorLength(Vector3D& v, float length);
-// A horizontal x axis and a z axis completing a frame around the direction d (z is up).
-void frameFromDirection(const Vector3D& d, Vector3D& xAxis, Vector3D& zAxis);
 void identityMatrix(float m[16]);
 // out := a x b; out must be neither a nor b.
 void multiplyMatrices(const float a[16], const float b[16], float out[16]);

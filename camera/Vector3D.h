@@ -1,4 +1,4 @@
-// A point or a direction in 3-D: three 32-bit floats, a plain value.
+// A point or a direction in 3-D (three 32-bit floats, a plain value) and the vector functions on it.
 #pragma once
 
 struct Vector3D {
@@ -19,3 +19,9 @@ inline float dot(const Vector3D& a, const Vector3D& b) { return a.x * b.x + a.y 
 inline Vector3D cross(const Vector3D& a, const Vector3D& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
+
+float vectorLength(const Vector3D& v);
+// Scales v to the given length and returns its old length; a zero v becomes (length, 0, 0).
+float setVectorLength(Vector3D& v, float length);
+// A horizontal x axis and a z axis completing a frame around the direction d (z is up).
+void frameFromDirection(const Vector3D& d, Vector3D& xAxis, Vector3D& zAxis);

@@ -1,9 +1,8 @@
-// The screen: open, close and present over DirectDraw, and the detection of the
-// desktop's 16-bit layout.
+// The screen: open, close and present over DirectDraw, the choice of the back surface's
+// pixel format, and the way frames reach the window.
 #include "display/Screen.h"
 
 #include "display/Target.h"
-#include "plugin/Plugin.h"
 
 namespace {
 
@@ -15,10 +14,50 @@ constexpr int ModeCount = sizeof Modes / sizeof Modes[0];
 
 DDSURFACEDESC describe(DWORD flags, DWORD caps) {
     DDSURFACEDESC description = {};
-    description.dwSize = DDSURFACEDESC_LegacySize;
+    description.dwSize = sizeof description;
     description.dwFlags = flags;
     description.ddsCaps.dwCaps = caps;
     return description;
+}
+
+DDPIXELFORMAT rgbFormat(DWORD bitCount, DWORD red, DWORD green, DWORD blue) {
+    DDPIXELFORMAT format = {};
+    format.dwSize = sizeof format;
+    format.dwFlags = DDPF_RGB;
+    format.dwRGBBitCount = bitCount;
+    format.dwRBitMask = red;
+    format.dwGBitMask = green;
+    format.dwBBitMask = blue;
+    return format;
+}
+
+// A surface's pixel format; all zeros when it cannot be read.
+DDPIXELFORMAT pixelFormatOf(IDirectDrawSurface* surface) {
+    DDSURFACEDESC description = describe(0, 0);
+    if (surface->GetSurfaceDesc(&description) != DD_OK || !(description.dwFlags & DDSD_PIXELFORMAT)) return {};
+    return description.ddpfPixelFormat;
+}
+
+// The 16-bit layout the span fillers write for a pixel format: 5-5-5, 5-6-5 or neither.
+SixteenBitLayout layoutOf(const DDPIXELFORMAT& format) {
+    if (!(format.dwFlags & DDPF_RGB) || format.dwRGBBitCount != 16 || format.dwBBitMask != 0x001F)
+        return SixteenBitLayout::Unrecognised;
+    if (format.dwRBitMask == 0x7C00 && format.dwGBitMask == 0x03E0) return SixteenBitLayout::Rgb555;
+    if (format.dwRBitMask == 0xF800 && format.dwGBitMask == 0x07E0) return SixteenBitLayout::Rgb565;
+    return SixteenBitLayout::Unrecognised;
+}
+
+bool sameFormat(const DDPIXELFORMAT& a, const DDPIXELFORMAT& b) {
+    return (a.dwFlags & DDPF_RGB) && (b.dwFlags & DDPF_RGB) && a.dwRGBBitCount == b.dwRGBBitCount &&
+           a.dwRBitMask == b.dwRBitMask && a.dwGBitMask == b.dwGBitMask && a.dwBBitMask == b.dwBBitMask;
+}
+
+// The back surface's format: the desktop's own where it is a 16-bit layout the fillers
+// write, so that frames reach it by a plain blit; on any other desktop (8, 24 or 32 bits)
+// 5-6-5, which GDI converts on the way to the window.
+DDPIXELFORMAT backFormatFor(const DDPIXELFORMAT& desktop) {
+    if (layoutOf(desktop) != SixteenBitLayout::Unrecognised) return desktop;
+    return rgbFormat(16, 0xF800, 0x07E0, 0x001F);
 }
 
 // Creates a surface; when that fails, tries once more without asking for video memory.
@@ -48,7 +87,7 @@ Screen& theScreen() {
     return screen;
 }
 
-int Screen::open(HWND window, int modeNumber) {
+int Screen::open(HWND window, int modeNumber, int width, int height) {
     DisplayMode mode;
     if (displayMode(modeNumber, mode)) installPixelFunctions(mode.bitsPerPixel / 8);
 
@@ -57,19 +96,26 @@ int Screen::open(HWND window, int modeNumber) {
     if (DirectDrawCreate(nullptr, &m_directDraw, nullptr) != DD_OK) return 0;
     if (m_directDraw->SetCooperativeLevel(window, DDSCL_NORMAL) != DD_OK) return 0;
 
+    m_window = window;
     m_primary = createSurface(m_directDraw, describe(DDSD_CAPS, DDSCAPS_PRIMARYSURFACE));
+    // Without a primary surface there is no desktop to draw on and nothing to clip.
+    if (!m_primary) return 0;
+    const DDPIXELFORMAT desktopFormat = pixelFormatOf(m_primary);
 
-    setRequestedSize(requestedScreenWidth(), requestedScreenHeight());
-    DDSURFACEDESC back = describe(DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH, DDSCAPS_OFFSCREENPLAIN);
+    setRequestedSize(width, height);
+    DDSURFACEDESC back =
+        describe(DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT, DDSCAPS_OFFSCREENPLAIN);
     back.dwWidth = static_cast<DWORD>(requestedWidth());
     back.dwHeight = static_cast<DWORD>(requestedHeight());
+    back.ddpfPixelFormat = backFormatFor(desktopFormat);
     m_back = createSurface(m_directDraw, back);
     // Without a back surface the screen still opens; frames then find nothing to lock.
     setBackSurfaceExists(m_back != nullptr);
+    // The fillers write what the back surface holds, whatever the desktop shows.
+    const DDPIXELFORMAT backFormat = m_back ? pixelFormatOf(m_back) : DDPIXELFORMAT{};
+    setSixteenBitLayout(layoutOf(backFormat));
+    m_showThroughGdi = !sameFormat(backFormat, desktopFormat);
 
-    // Without a primary surface there is nothing to detect on and nothing to clip.
-    if (!m_primary) return 0;
-    detectLayout();
     if (m_directDraw->CreateClipper(0, &m_clipper, nullptr) != DD_OK) return 0;
     if (m_clipper->SetHWnd(0, window) != DD_OK) return 0;
     if (m_primary->SetClipper(m_clipper) != DD_OK) return 0;
@@ -81,31 +127,24 @@ int Screen::open(HWND window, int modeNumber) {
     return 1;
 }
 
-// Copies six 16-bit values to the top left of the primary surface and reads them back
-// as colours: the desktop shows pure red, green and blue only for the three values
-// written in its own layout.
-void Screen::detectLayout() {
-    const uint16_t probe[6] = {0x7C00, 0x03E0, 0x001F, 0xF800, 0x07E0, 0x001F};
-    const COLORREF pure[3] = {0x0000FF, 0x00FF00, 0xFF0000};
-    COLORREF read[6] = {CLR_INVALID, CLR_INVALID, CLR_INVALID, CLR_INVALID, CLR_INVALID, CLR_INVALID};
-    HDC screenDC = nullptr;
-    if (m_primary->GetDC(&screenDC) == DD_OK) {
-        HBITMAP bitmap = CreateBitmap(6, 1, 1, 16, probe);
-        HDC memoryDC = CreateCompatibleDC(screenDC);
-        HGDIOBJ previous = SelectObject(memoryDC, bitmap);
-        BitBlt(screenDC, 0, 0, 6, 1, memoryDC, 0, 0, SRCCOPY);
-        for (int x = 0; x < 6; ++x) read[x] = GetPixel(screenDC, x, 0);
-        SelectObject(memoryDC, previous);
-        DeleteDC(memoryDC);
-        DeleteObject(bitmap);
-        m_primary->ReleaseDC(screenDC);
+HRESULT Screen::showBackSurface(const RECT& destination) {
+    if (!m_back || !m_primary) return DDERR_SURFACELOST;
+    RECT area = destination;
+    if (!m_showThroughGdi) return m_primary->Blt(&area, m_back, nullptr, DDBLT_WAIT, nullptr);
+    HDC surfaceDC = nullptr;
+    const HRESULT result = m_back->GetDC(&surfaceDC);
+    if (result != DD_OK) return result;
+    // The window's own device context clips to its client area, as the clipper does.
+    if (HDC windowDC = GetDC(m_window)) {
+        POINT origin{0, 0};
+        ClientToScreen(m_window, &origin);
+        SetStretchBltMode(windowDC, COLORONCOLOR);
+        StretchBlt(windowDC, area.left - origin.x, area.top - origin.y, area.right - area.left,
+                   area.bottom - area.top, surfaceDC, 0, 0, requestedWidth(), requestedHeight(), SRCCOPY);
+        ReleaseDC(m_window, windowDC);
     }
-    auto showsPure = [&](int first) {
-        return read[first] == pure[0] && read[first + 1] == pure[1] && read[first + 2] == pure[2];
-    };
-    setSixteenBitLayout(showsPure(0)   ? SixteenBitLayout::Rgb555
-                        : showsPure(3) ? SixteenBitLayout::Rgb565
-                                       : SixteenBitLayout::Unrecognised);
+    m_back->ReleaseDC(surfaceDC);
+    return DD_OK;
 }
 
 void Screen::present() {
@@ -125,6 +164,8 @@ void Screen::releaseObjects() {
     releaseAndClear(m_primary);
     releaseAndClear(m_clipper);
     releaseAndClear(m_directDraw);
+    m_window = nullptr;
+    m_showThroughGdi = false;
 }
 
 // The full-screen display's two further surfaces are never created: the viewer only

@@ -29,10 +29,10 @@ bool number(const std::string& word, long low, long high, long& value) {
     return errno == 0 && *end == '\0' && value >= low && value <= high;
 }
 
-bool button(const std::string& word, desktop::Button& result) {
-    if (word == "left") result = desktop::Button::Left;
-    else if (word == "right") result = desktop::Button::Right;
-    else if (word == "middle") result = desktop::Button::Middle;
+bool button(const std::string& word, Event::Button& result) {
+    if (word == "left") result = Event::Button::Left;
+    else if (word == "right") result = Event::Button::Right;
+    else if (word == "middle") result = Event::Button::Middle;
     else return false;
     return true;
 }

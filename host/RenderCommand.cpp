@@ -153,6 +153,14 @@ public:
         desktop::moveMouse(m_area.left + x, m_area.top + y);
         pump();
     }
+    static desktop::Button desktopButton(Event::Button button) {
+        switch (button) {
+        case Event::Button::Left: return desktop::Button::Left;
+        case Event::Button::Right: return desktop::Button::Right;
+        case Event::Button::Middle: return desktop::Button::Middle;
+        }
+        return desktop::Button::Left;
+    }
     void press(desktop::Button button) {
         desktop::pressButton(button);
         pump();
@@ -186,8 +194,8 @@ public:
             switch (event.kind) {
             case Event::Kind::Wait: advance(static_cast<uint64_t>(event.waitMs)); break;
             case Event::Kind::Move: moveTo(event.x, event.y); break;
-            case Event::Kind::Press: press(event.button); break;
-            case Event::Kind::Release: release(event.button); break;
+            case Event::Kind::Press: press(desktopButton(event.button)); break;
+            case Event::Kind::Release: release(desktopButton(event.button)); break;
             case Event::Kind::Key: key(event.virtualKey, event.control); break;
             case Event::Kind::DoubleClick:
                 moveTo(event.x, event.y);

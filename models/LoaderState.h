@@ -7,6 +7,3 @@ extern int loadError;
 // Progress and statistics on standard output; on at first, the viewer switches it off
 // before it loads models. Error lines are printed either way.
 extern int verboseLoading;
-// Texture requests made by the polygon loader since the module was loaded (never reset);
-// the arrival path counts the textures that came back against it.
-extern int texturesRequested;

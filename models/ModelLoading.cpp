@@ -3,4 +3,3 @@
 
 int loadError = 0;
 int verboseLoading = 1;
-int texturesRequested = 0;

@@ -10,20 +10,15 @@
 #include "models/ModelReader.h"
 #include "models/TextureRequest.h"
 
-// Takes each polygon record of a textured file as a filled-in request (texture name,
-// link, corners, colours, kind, coordinates, state bits; the model's own fields are left
-// to the taker). Returning false ends the reading.
-class TextureRequester {
-public:
-    virtual bool request(const TextureRequest& record) = 0;
-
-protected:
-    ~TextureRequester() = default;
-};
+// Words and numbers in the shortest record of either format: a label, six colour
+// integers and six numbers per corner (a textured record has four corners and may add
+// texture coordinates).
+constexpr int shortestRecordTokens(int corners) { return 1 + 6 + 6 * corners; }
 
 // Reads the items of a textured polygon file up to the end of the file or the first item
 // that ends the loading, printing the running count every 64 records and at the end.
-// Returns the number of records taken.
+// Each record reaches the requester with the model's own fields left empty. Returns the
+// number of records taken.
 unsigned readTexturedPolygons(ModelReader& reader, TextureRequester& requester, VertexRange& range);
 
 // Takes each record of a colour file: corners positions and normals, two colours.

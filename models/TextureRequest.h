@@ -63,6 +63,17 @@ struct TextureRequest {
     int32_t polygonCapacity = 0;
 };
 
+// Takes each polygon record of a textured file as a filled-in request (texture name,
+// link, corners, colours, kind, coordinates, state bits, and, from the polygon loader,
+// the model's own fields). Returning false ends the reading.
+class TextureRequester {
+public:
+    virtual bool request(const TextureRequest& record) = 0;
+
+protected:
+    ~TextureRequester() = default;
+};
+
 // Texture requests on their way to the browser and back. Every record handed to the browser
 // is listed until its notification takes it back, so a notification is only ever read
 // through a record this module still owns, and records whose fetch never came back are

@@ -5,7 +5,7 @@
 #include "camera/Projector3D.h"
 #include "camera/TextureSources.h"
 #include "camera/Transform3D.h"
-#include "pixmap/PixmapTable.h"
+#include "pixmap/Pixmap.h"
 
 Pixmap3D::Pixmap3D(PixmapTable* pixmaps, int32_t pixmapId) : m_pixmaps(pixmaps), m_pixmapId(pixmapId) {}
 

@@ -13,7 +13,7 @@
 #include "camera/Projector3D.h"
 #include "camera/Transform3D.h"
 #include "objects/vertex3Dtable.h"
-#include "pixmap/PixmapTable.h"
+#include "pixmap/Pixmap.h"
 
 // An image made for one viewing direction. direction is in the stroke's own frame: x along
 // the stroke's normal N, y along its direction D (start to end), z along N x D.

@@ -3,7 +3,6 @@
 
 #include <new>
 
-#include "camera/Transform3D.h"
 #include "camera/Vector3D.h"
 
 OrientedPixmapTable::OrientedPixmapTable(uint32_t capacity, MemoryManager* memoryManager)

@@ -8,6 +8,12 @@
 #include "memory/MemoryManager.h"
 #include "pixmap/PixmapMessages.h"
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 // Widths and heights of the xPC layout are signed 16-bit values.
@@ -15,6 +21,22 @@ constexpr int LargestXpcSide = 32767;
 
 void putPixel(uint8_t* pixel, uint32_t value, int bytesPerPixel) {
     for (int i = 0; i < bytesPerPixel; ++i) pixel[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// A file opened to write in binary; an exclusive one must not exist yet. The Windows C
+// library ignores fopen's "x" (and would truncate another table's swap file), so there
+// the file is created by _open with _O_EXCL.
+std::FILE* openToWrite(const char* fileName, bool exclusive) {
+#ifdef _WIN32
+    if (exclusive) {
+        const int descriptor = _open(fileName, _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
+        if (descriptor < 0) return nullptr;
+        std::FILE* file = _fdopen(descriptor, "wb");
+        if (!file) _close(descriptor);
+        return file;
+    }
+#endif
+    return std::fopen(fileName, exclusive ? "wbx" : "wb");
 }
 
 }  // namespace
@@ -139,6 +161,7 @@ int PixmapTable::setPixel(int id, int x, int y, uint32_t value) {
     if (!pixel) return 0;
     if (rows >= 1) putPixel(pixel, value, m_entries[id].bytesPerPixel);
     unlock();
+    if (rows >= 1) pixelsChanged(id);
     return rows >= 1;
 }
 
@@ -161,6 +184,7 @@ int PixmapTable::fillRect(int id, uint32_t value, int x, int y, int w, int h) {
         const int bytesPerPixel = m_entries[id].bytesPerPixel;
         for (int i = 0; i < w; ++i, pixel += bytesPerPixel) putPixel(pixel, value, bytesPerPixel);
         unlock();
+        pixelsChanged(id);
     }
     return 1;
 }
@@ -182,7 +206,8 @@ int PixmapTable::swapInBest() {
     int best = 0;
     for (int id = 1; id <= static_cast<int>(m_capacity); ++id) {
         const PixmapEntry& e = m_entries[id];
-        if ((e.flags & PixmapNotResident) && !e.handle && (!best || compare(best, id) < 0)) best = id;
+        if ((e.flags & PixmapNotResident) && !e.handle && canSwapIn(id) && (!best || compare(best, id) < 0))
+            best = id;
     }
     if (!best) return 0;
     m_protectedId = best;
@@ -198,6 +223,8 @@ void PixmapTable::swapOutAll() {
     }
 }
 
+bool PixmapTable::canSwapIn(int) { return true; }
+
 bool PixmapTable::isEvictionCandidate(int id) {
     const PixmapEntry& e = m_entries[id];
     if (!(e.flags & PixmapSwappable) || (e.flags & PixmapNotResident) || !e.handle) return false;
@@ -210,8 +237,9 @@ uint32_t PixmapTable::allocatePixels(uint32_t totalBytes, uint32_t rowBytes) {
     uint32_t pixels = m_memory->allocate(totalBytes, rowBytes);
     if (pixels) return pixels;
     beforeEviction();
-    // Evict nothing when even all candidates together would not make room.
-    uint64_t evictable = 0;
+    // Evict nothing when even all candidates together, with what the manager still has
+    // free, would not make room.
+    uint64_t evictable = m_memory->bytesAvailable();
     for (int id = 1; id <= static_cast<int>(m_capacity); ++id)
         if (isEvictionCandidate(id)) evictable += m_memory->size(m_entries[id].handle);
     if (evictable < totalBytes) return 0;
@@ -267,6 +295,13 @@ int PixmapTable::reload(int id) {
     return load(id - 1, false);
 }
 
+void PixmapTable::pixelsChanged(int id) {
+    PixmapEntry& e = m_entries[id];
+    if (!(e.flags & PixmapHasSwapFile)) return;
+    e.flags &= ~PixmapHasSwapFile;
+    deleteSwapFile(id);
+}
+
 int PixmapTable::getCount() { return static_cast<int>(m_capacity); }
 
 int PixmapTable::isValid(int id) {
@@ -288,7 +323,7 @@ int PixmapTable::writeRectangle(int id, const char* fileName, int x, int y, int 
     if (x < 0 || y < 0 || w <= 0 || h <= 0 || int64_t{x} + w > width || int64_t{y} + h > height ||
         w > LargestXpcSide || h > LargestXpcSide)
         return fail(PixmapMessage::ErrorAccessing);
-    std::FILE* file = std::fopen(fileName, exclusive ? "wbx" : "wb");
+    std::FILE* file = openToWrite(fileName, exclusive);
     if (!file) return fail(PixmapMessage::CannotOpenToWrite);
     const uint8_t header[4] = {static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(h),
                                static_cast<uint8_t>(h >> 8)};

@@ -17,32 +17,33 @@ constexpr int LargestScreenSide = 16384;
 HCURSOR__ arrowCursor = {desktop::CursorShape::Arrow};
 HCURSOR__ upArrowCursor = {desktop::CursorShape::UpArrow};
 
-// Widens an n-bit channel to 8 bits by repeating its top bits, so that all ones is 255.
-int widen5(int v) { return (v << 3) | (v >> 2); }
-int widen6(int v) { return (v << 2) | (v >> 4); }
-
 void startScreen(DesktopState& s, const desktop::Config& config) {
     s.config = config;
     s.config.width = std::clamp(config.width, 1, LargestScreenSide);
     s.config.height = std::clamp(config.height, 1, LargestScreenSide);
-    s.screen.assign(static_cast<size_t>(s.config.width) * s.config.height, 0);
+    const size_t bytes = static_cast<size_t>(s.config.width) * s.config.height * bytesPerPixel(s.config.layout);
+    s.screen.assign((bytes + 3) / 4, 0);
 }
 
 }  // namespace
 
+// Made on first use and never destroyed: objects with static storage in the host or the
+// module (a browser stand-in, the viewer's state) may still call the platform from their
+// destructors after everything the platform could destroy at exit is gone.
 DesktopState& state() {
     static DesktopState* desktopState = [] {
-        static DesktopState created;
-        startScreen(created, created.config);
-        created.cursorShape = &arrowCursor;
-        return &created;
+        DesktopState* created = new DesktopState;
+        startScreen(*created, created->config);
+        created->cursorShape = &arrowCursor;
+        return created;
     }();
     return *desktopState;
 }
 
 PixelTarget screenTarget() {
     DesktopState& s = state();
-    return {s.screen.data(), s.config.width, s.config.width, s.config.height};
+    return {reinterpret_cast<uint8_t*>(s.screen.data()), s.config.width * bytesPerPixel(s.config.layout),
+            s.config.width, s.config.height, s.config.layout};
 }
 
 void notifyScreenChanged() { state().backend->screenChanged(); }
@@ -97,26 +98,23 @@ Backend& backend() { return *state().backend; }
 int screenWidth() { return state().config.width; }
 int screenHeight() { return state().config.height; }
 ScreenLayout screenLayout() { return state().config.layout; }
-const uint16_t* screenPixels() { return state().screen.data(); }
-
-COLORREF pixelToColor(uint16_t pixel) {
-    if (state().config.layout == ScreenLayout::Rgb555)
-        return RGB(widen5((pixel >> 10) & 0x1F), widen5((pixel >> 5) & 0x1F), widen5(pixel & 0x1F));
-    return RGB(widen5(pixel >> 11), widen6((pixel >> 5) & 0x3F), widen5(pixel & 0x1F));
-}
+const uint8_t* screenPixels() { return screenTarget().bytes; }
+int screenPitchBytes() { return screenTarget().pitchBytes; }
+uint32_t screenPixel(int x, int y) { return screenTarget().get(x, y); }
+COLORREF pixelToColor(uint32_t pixel) { return colorOfPixel(state().config.layout, pixel); }
 
 std::vector<uint8_t> readScreenRgb(const RECT& area) {
     const int width = std::max<LONG>(0, area.right - area.left);
     const int height = std::max<LONG>(0, area.bottom - area.top);
     std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3, 0);
-    const DesktopState& s = state();
+    const PixelTarget screen = screenTarget();
     for (int y = 0; y < height; ++y) {
         const int sy = area.top + y;
-        if (sy < 0 || sy >= s.config.height) continue;
+        if (sy < 0 || sy >= screen.height) continue;
         for (int x = 0; x < width; ++x) {
             const int sx = area.left + x;
-            if (sx < 0 || sx >= s.config.width) continue;
-            const COLORREF color = pixelToColor(s.screen[static_cast<size_t>(sy) * s.config.width + sx]);
+            if (sx < 0 || sx >= screen.width) continue;
+            const COLORREF color = colorOfPixel(screen.layout, screen.get(sx, sy));
             uint8_t* out = &rgb[(static_cast<size_t>(y) * width + x) * 3];
             out[0] = GetRValue(color);
             out[1] = GetGValue(color);

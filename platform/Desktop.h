@@ -12,7 +12,10 @@
 
 namespace desktop {
 
-enum class ScreenLayout { Rgb565, Rgb555 };
+// The layouts of the screen's pixels: the two 16-bit ones, and the 32-bit one of today's
+// desktops (blue in the low byte, then green, then red, the top byte unused). Off-screen
+// surfaces and bitmaps use them too.
+enum class ScreenLayout { Rgb565, Rgb555, Xrgb8888 };
 
 struct Config {
     int width = 1280;
@@ -29,14 +32,18 @@ PLATFORM_API void reset(const Config& config = Config());
 PLATFORM_API void setBackend(Backend* backend);
 PLATFORM_API Backend& backend();
 
-// The screen: width x height 16-bit pixels in the desktop's layout, rows top first,
-// pitch = width pixels.
+// The screen: width x height pixels in the desktop's layout, rows top first, each row
+// screenPitchBytes() long (width pixels).
 PLATFORM_API int screenWidth();
 PLATFORM_API int screenHeight();
 PLATFORM_API ScreenLayout screenLayout();
-PLATFORM_API const uint16_t* screenPixels();
-// A screen pixel as red, green and blue of 0..255 (low bits filled by bit replication).
-PLATFORM_API COLORREF pixelToColor(uint16_t pixel);
+PLATFORM_API const uint8_t* screenPixels();
+PLATFORM_API int screenPitchBytes();
+// The screen pixel at (x, y), which must lie on the screen.
+PLATFORM_API uint32_t screenPixel(int x, int y);
+// A pixel of the desktop's layout as red, green and blue of 0..255 (narrow channels'
+// low bits filled by bit replication).
+PLATFORM_API COLORREF pixelToColor(uint32_t pixel);
 // The pixels of a screen rectangle as 8-bit red, green, blue triples, rows top first.
 // Parts of the rectangle outside the screen come out black.
 PLATFORM_API std::vector<uint8_t> readScreenRgb(const RECT& area);

@@ -5,6 +5,7 @@
 
 #include "platform/Desktop.h"
 #include "platform/HeadlessBackend.h"
+#include "platform/Pixels.h"
 #include "platform/Win32.h"
 
 #include <deque>
@@ -41,19 +42,12 @@ struct Timer {
     uint64_t order;  // setting order: ties between timers due together go to the older one
 };
 
-// Pixels a device context draws on: a surface, a bitmap or the screen, seen through a
-// window's client area or whole.
-struct PixelTarget {
-    uint16_t* pixels = nullptr;
-    int pitchPixels = 0;
-    int width = 0;
-    int height = 0;
-};
-
+// A bitmap of 16-bit pixels in the desktop's 16-bit layout (5-6-5 on a 32-bit desktop).
 struct HBITMAP__ {
     int width = 0;
     int height = 0;
-    std::unique_ptr<uint16_t[]> pixels;
+    desktop::ScreenLayout layout = desktop::ScreenLayout::Rgb565;
+    std::unique_ptr<uint32_t[]> pixels;
     HDC selectedInto = nullptr;
 };
 
@@ -61,7 +55,7 @@ class Surface;
 
 struct HDC__ {
     enum class Kind { Window, Surface, Memory } kind = Kind::Memory;
-    HWND window = nullptr;        // Window: whose client area
+    HWND window = nullptr;        // Window: whose client area (BeginPaint, GetDC)
     Surface* surface = nullptr;   // Surface: whose pixels
     HBITMAP bitmap = nullptr;     // Memory: the selected bitmap
     HBITMAP defaultBitmap = nullptr;
@@ -69,7 +63,7 @@ struct HDC__ {
 
 struct DesktopState {
     desktop::Config config;
-    std::vector<uint16_t> screen;
+    std::vector<uint32_t> screen;  // the screen's pixels, in four-byte words (see newPixelStorage)
 
     std::vector<std::unique_ptr<WindowClass>> classes;
     std::vector<std::unique_ptr<HWND__>> windows;  // live windows in creation order
@@ -118,5 +112,5 @@ void forgetWindowMessages(HWND window);
 PixelTarget screenTarget();
 void notifyScreenChanged();
 
-// Device contexts made by BeginPaint (a window's client area on the screen).
+// Device contexts of a window's client area on the screen, made by BeginPaint and GetDC.
 HDC createWindowDC(HWND window);

@@ -1,5 +1,6 @@
 // DirectDraw on the desktop: the DirectDraw object, surfaces (the primary is the desktop
-// screen, off-screen ones own their pixels in the desktop's format) and clippers.
+// screen, off-screen ones own their pixels, in the desktop's layout or the one asked for)
+// and clippers.
 #include "platform/DirectDrawObjects.h"
 
 #include <algorithm>
@@ -8,6 +9,42 @@
 namespace {
 
 constexpr int LargestSurfaceSide = 16384;
+
+struct RgbFormat {
+    desktop::ScreenLayout layout;
+    DWORD bitCount, red, green, blue;
+};
+constexpr RgbFormat RgbFormats[] = {
+    {desktop::ScreenLayout::Rgb565, 16, 0xF800, 0x07E0, 0x001F},
+    {desktop::ScreenLayout::Rgb555, 16, 0x7C00, 0x03E0, 0x001F},
+    {desktop::ScreenLayout::Xrgb8888, 32, 0xFF0000, 0x00FF00, 0x0000FF},
+};
+
+DDPIXELFORMAT pixelFormatOf(desktop::ScreenLayout layout) {
+    DDPIXELFORMAT format = {};
+    format.dwSize = sizeof format;
+    format.dwFlags = DDPF_RGB;
+    for (const RgbFormat& rgb : RgbFormats)
+        if (rgb.layout == layout) {
+            format.dwRGBBitCount = rgb.bitCount;
+            format.dwRBitMask = rgb.red;
+            format.dwGBitMask = rgb.green;
+            format.dwBBitMask = rgb.blue;
+        }
+    return format;
+}
+
+// The layout of an asked-for pixel format; false for one the desktop has no layout for.
+bool layoutOf(const DDPIXELFORMAT& format, desktop::ScreenLayout& layout) {
+    if (!(format.dwFlags & DDPF_RGB)) return false;
+    for (const RgbFormat& rgb : RgbFormats)
+        if (format.dwRGBBitCount == rgb.bitCount && format.dwRBitMask == rgb.red &&
+            format.dwGBitMask == rgb.green && format.dwBBitMask == rgb.blue) {
+            layout = rgb.layout;
+            return true;
+        }
+    return false;
+}
 
 class DirectDraw final : public IDirectDraw {
 public:
@@ -41,8 +78,12 @@ public:
             if (description->dwWidth < 1 || description->dwHeight < 1 || description->dwWidth > LargestSurfaceSide ||
                 description->dwHeight > LargestSurfaceSide)
                 return DDERR_INVALIDPARAMS;
+            // Without a pixel format the surface takes the desktop's.
+            desktop::ScreenLayout layout = state().config.layout;
+            if ((description->dwFlags & DDSD_PIXELFORMAT) && !layoutOf(description->ddpfPixelFormat, layout))
+                return DDERR_INVALIDPIXELFORMAT;
             created = Surface::createOffscreen(static_cast<int>(description->dwWidth),
-                                               static_cast<int>(description->dwHeight));
+                                               static_cast<int>(description->dwHeight), layout);
         } else {
             logUnsupportedOnce("CreateSurface of a kind other than primary and off-screen plain");
             return DDERR_UNSUPPORTED;
@@ -58,7 +99,7 @@ public:
         return *clipper ? DD_OK : DDERR_OUTOFMEMORY;
     }
 
-    static bool validSize(DWORD size) { return size == DDSURFACEDESC_LegacySize || size == sizeof(DDSURFACEDESC); }
+    static bool validSize(DWORD size) { return size == sizeof(DDSURFACEDESC); }
 
 private:
     ~DirectDraw() = default;
@@ -98,14 +139,15 @@ Surface* Surface::createPrimary() {
     return surface;
 }
 
-Surface* Surface::createOffscreen(int width, int height) {
+Surface* Surface::createOffscreen(int width, int height, desktop::ScreenLayout layout) {
     Surface* surface = new (std::nothrow) Surface;
     if (!surface) return nullptr;
-    surface->m_pixels = new (std::nothrow) uint16_t[static_cast<size_t>(width) * height]();
+    surface->m_pixels = newPixelStorage(layout, width, height);
     if (!surface->m_pixels) {
         delete surface;
         return nullptr;
     }
+    surface->m_layout = layout;
     surface->m_width = width;
     surface->m_height = height;
     state().surfaces.insert(surface);
@@ -127,16 +169,17 @@ ULONG Surface::Release() {
 
 PixelTarget Surface::pixels() {
     if (m_primary) return screenTarget();
-    return {m_pixels, m_width, m_width, m_height};
+    return {reinterpret_cast<uint8_t*>(m_pixels), m_width * bytesPerPixel(m_layout), m_width, m_height, m_layout};
 }
 
 void Surface::describe(DDSURFACEDESC& description) {
     const PixelTarget target = pixels();
-    description.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PITCH;
+    description.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PITCH | DDSD_PIXELFORMAT;
     description.dwWidth = static_cast<DWORD>(target.width);
     description.dwHeight = static_cast<DWORD>(target.height);
-    description.lPitch = target.pitchPixels * static_cast<LONG>(sizeof(uint16_t));
+    description.lPitch = target.pitchBytes;
     description.lpSurface = nullptr;
+    description.ddpfPixelFormat = pixelFormatOf(target.layout);
     description.ddsCaps.dwCaps = m_primary ? DDSCAPS_PRIMARYSURFACE : DDSCAPS_OFFSCREENPLAIN;
 }
 
@@ -160,7 +203,7 @@ HRESULT Surface::Lock(RECT* rect, DDSURFACEDESC* description, DWORD, HANDLE) {
     }
     describe(*description);
     description->dwFlags |= DDSD_LPSURFACE;
-    description->lpSurface = target.pixels + static_cast<size_t>(area.top) * target.pitchPixels + area.left;
+    description->lpSurface = target.at(area.left, area.top);
     m_locked = true;
     return DD_OK;
 }
@@ -175,6 +218,7 @@ HRESULT Surface::Unlock(LPVOID) {
 // Copies the whole source rectangle onto the destination rectangle, stretching by
 // nearest pixels when their sizes differ. A blit to a surface with a clipper touches only
 // the clipper window's client area; without one, the rectangle must lie on the surface.
+// Like a display driver's blitter, it copies between surfaces of one pixel layout only.
 HRESULT Surface::Blt(RECT* destination, IDirectDrawSurface* sourceInterface, RECT* sourceRect, DWORD flags,
                      DDBLTFX* effects) {
     Surface* source = static_cast<Surface*>(sourceInterface);
@@ -186,6 +230,7 @@ HRESULT Surface::Blt(RECT* destination, IDirectDrawSurface* sourceInterface, REC
     if (busy() || source->busy()) return DDERR_SURFACEBUSY;
     const PixelTarget to = pixels();
     const PixelTarget from = source->pixels();
+    if (to.layout != from.layout) return DDERR_INVALIDPIXELFORMAT;
     const RECT toBounds = {0, 0, to.width, to.height};
     const RECT fromBounds = {0, 0, from.width, from.height};
     const RECT toRect = destination ? *destination : toBounds;
@@ -204,20 +249,19 @@ HRESULT Surface::Blt(RECT* destination, IDirectDrawSurface* sourceInterface, REC
     const RECT area = intersect(toRect, visible);
     const int64_t toWidth = toRect.right - toRect.left, toHeight = toRect.bottom - toRect.top;
     const int64_t fromWidth = fromRect.right - fromRect.left, fromHeight = fromRect.bottom - fromRect.top;
-    const bool sameSurface = source == this;
-    std::unique_ptr<uint16_t[]> copy;
-    const uint16_t* fromPixels = from.pixels;
-    if (sameSurface) {  // read from a copy, so that an overlapping blit cannot smear
-        copy.reset(new (std::nothrow) uint16_t[static_cast<size_t>(from.pitchPixels) * from.height]);
+    PixelTarget reading = from;
+    std::unique_ptr<uint8_t[]> copy;
+    if (source == this) {  // read from a copy, so that an overlapping blit cannot smear
+        const size_t bytes = static_cast<size_t>(from.pitchBytes) * from.height;
+        copy.reset(new (std::nothrow) uint8_t[bytes]);
         if (!copy) return DDERR_OUTOFMEMORY;
-        std::copy(from.pixels, from.pixels + static_cast<size_t>(from.pitchPixels) * from.height, copy.get());
-        fromPixels = copy.get();
+        std::copy(from.bytes, from.bytes + bytes, copy.get());
+        reading.bytes = copy.get();
     }
     for (int y = area.top; y < area.bottom; ++y) {
-        const int64_t sy = fromRect.top + (y - toRect.top) * fromHeight / toHeight;
-        const uint16_t* fromRow = fromPixels + sy * from.pitchPixels;
-        uint16_t* toRow = to.pixels + static_cast<size_t>(y) * to.pitchPixels;
-        for (int x = area.left; x < area.right; ++x) toRow[x] = fromRow[fromRect.left + (x - toRect.left) * fromWidth / toWidth];
+        const int sy = static_cast<int>(fromRect.top + (y - toRect.top) * fromHeight / toHeight);
+        for (int x = area.left; x < area.right; ++x)
+            to.set(x, y, reading.get(static_cast<int>(fromRect.left + (x - toRect.left) * fromWidth / toWidth), sy));
     }
     if (m_primary) notifyScreenChanged();
     return DD_OK;

@@ -1,10 +1,16 @@
 // The DirectDraw calls that display/ and the viewer make, under DirectDraw's own names
 // and meanings: one DirectDraw object, the primary surface (the desktop screen), off-screen
-// surfaces in the desktop's 16-bit format, and clippers bound to windows.
-// A Windows build puts the system's headers in place of this one.
+// surfaces in the desktop's format or one asked for, and clippers bound to windows.
+// A Windows build takes the system's own header instead.
 #pragma once
 
 #include "platform/Win32.h"
+
+#ifdef _WIN32
+#include <ddraw.h>
+// The size the first DirectDraw interfaces know, which every later one accepts too.
+static_assert(sizeof(DDSURFACEDESC) == 108, "a 32-bit build's DDSURFACEDESC");
+#else
 
 typedef LONG HRESULT;
 typedef uint32_t ULONG;
@@ -15,6 +21,7 @@ constexpr HRESULT DD_OK = 0;
 constexpr HRESULT DDERR_UNSUPPORTED = static_cast<HRESULT>(0x80004001);
 constexpr HRESULT DDERR_INVALIDPARAMS = static_cast<HRESULT>(0x80070057);
 constexpr HRESULT DDERR_OUTOFMEMORY = static_cast<HRESULT>(0x8007000E);
+constexpr HRESULT DDERR_INVALIDPIXELFORMAT = static_cast<HRESULT>(0x88760091);
 constexpr HRESULT DDERR_INVALIDRECT = static_cast<HRESULT>(0x88760096);
 constexpr HRESULT DDERR_SURFACEBUSY = static_cast<HRESULT>(0x887601AE);
 constexpr HRESULT DDERR_SURFACELOST = static_cast<HRESULT>(0x887601C2);
@@ -29,6 +36,7 @@ constexpr DWORD DDSD_HEIGHT = 0x00000002;
 constexpr DWORD DDSD_WIDTH = 0x00000004;
 constexpr DWORD DDSD_PITCH = 0x00000008;
 constexpr DWORD DDSD_LPSURFACE = 0x00000800;
+constexpr DWORD DDSD_PIXELFORMAT = 0x00001000;
 constexpr DWORD DDSD_ALL = 0x0007F9EE;
 
 // Surface capabilities.
@@ -42,18 +50,30 @@ constexpr DWORD DDLOCK_WAIT = 0x00000001;
 constexpr DWORD DDBLT_WAIT = 0x01000000;
 constexpr DWORD DDFLIP_WAIT = 0x00000001;
 
+// Pixel format fields: an RGB format gives its bits per pixel and the mask of each channel.
+constexpr DWORD DDPF_RGB = 0x00000040;
+
 struct DDSCAPS { DWORD dwCaps; };
 
-// The size the system's callers write into dwSize; sizeof(DDSURFACEDESC) is accepted too.
-constexpr DWORD DDSURFACEDESC_LegacySize = 108;
+struct DDPIXELFORMAT {
+    DWORD dwSize;
+    DWORD dwFlags;
+    DWORD dwFourCC;
+    DWORD dwRGBBitCount;
+    DWORD dwRBitMask;
+    DWORD dwGBitMask;
+    DWORD dwBBitMask;
+    DWORD dwRGBAlphaBitMask;
+};
 
 struct DDSURFACEDESC {
-    DWORD dwSize;
+    DWORD dwSize;     // sizeof(DDSURFACEDESC), written by the caller
     DWORD dwFlags;
     DWORD dwHeight;
     DWORD dwWidth;
     LONG lPitch;      // bytes from one row to the next
     LPVOID lpSurface; // pixel (0, 0) of the locked rectangle
+    DDPIXELFORMAT ddpfPixelFormat;
     DDSCAPS ddsCaps;
 };
 
@@ -105,3 +125,5 @@ extern "C" PLATFORM_API HRESULT DirectDrawCreate(GUID* driver, IDirectDraw** dir
 
 inline bool FAILED(HRESULT result) { return result < 0; }
 inline bool SUCCEEDED(HRESULT result) { return result >= 0; }
+
+#endif  // _WIN32

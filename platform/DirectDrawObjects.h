@@ -22,7 +22,7 @@ class Surface final : public IDirectDrawSurface {
 public:
     // A primary surface shows the desktop screen; any other owns width x height pixels.
     static Surface* createPrimary();
-    static Surface* createOffscreen(int width, int height);
+    static Surface* createOffscreen(int width, int height, desktop::ScreenLayout layout);
 
     ULONG AddRef() override { return ++m_references; }
     ULONG Release() override;
@@ -54,9 +54,11 @@ private:
     bool m_locked = false;
     HDC m_dc = nullptr;
     Clipper* m_clipper = nullptr;
+    // Off-screen surfaces only:
+    desktop::ScreenLayout m_layout = desktop::ScreenLayout::Rgb565;
     int m_width = 0;
     int m_height = 0;
-    uint16_t* m_pixels = nullptr;  // off-screen surfaces only
+    uint32_t* m_pixels = nullptr;  // from newPixelStorage
 };
 
 // Device contexts on a surface (Surface::GetDC) and their end (Surface::ReleaseDC).

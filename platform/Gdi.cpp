@@ -1,5 +1,6 @@
 // GDI on the desktop: device contexts of windows, surfaces and bitmaps; filling, text in
-// the built-in font, bitmap copies and reading pixels back as colours.
+// the built-in font, copies between any two of them (stretched and converted between
+// pixel layouts as needed) and reading pixels back as colours.
 #include "platform/DirectDrawObjects.h"
 #include "platform/Font.h"
 
@@ -43,38 +44,40 @@ DeviceView viewOf(HDC dc) {
         view.target = dc->surface->pixels();
         view.clip = {0, 0, view.target.width, view.target.height};
         break;
-    case HDC__::Kind::Memory:
-        view.target = {dc->bitmap->pixels.get(), dc->bitmap->width, dc->bitmap->width, dc->bitmap->height};
+    case HDC__::Kind::Memory: {
+        const HBITMAP bitmap = dc->bitmap;
+        view.target = {reinterpret_cast<uint8_t*>(bitmap->pixels.get()), bitmap->width * bytesPerPixel(bitmap->layout),
+                       bitmap->width, bitmap->height, bitmap->layout};
         view.clip = {0, 0, view.target.width, view.target.height};
         break;
+    }
     }
     return view;
 }
 
 bool inside(const RECT& rect, int x, int y) { return x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom; }
 
-uint16_t& pixelAt(const PixelTarget& target, int x, int y) {
-    return target.pixels[static_cast<size_t>(y) * target.pitchPixels + x];
-}
-
-uint16_t whitePixel() { return state().config.layout == desktop::ScreenLayout::Rgb555 ? 0x7FFF : 0xFFFF; }
+constexpr COLORREF White = 0xFFFFFF;
+constexpr COLORREF Black = 0;
 
 // Fills a rectangle given in the context's coordinates, clipped.
-void fill(const DeviceView& view, int x, int y, int width, int height, uint16_t value) {
+void fill(const DeviceView& view, int x, int y, int width, int height, COLORREF color) {
     const RECT area = intersect({view.originX + x, view.originY + y, view.originX + x + width,
                                  view.originY + y + height}, view.clip);
+    const uint32_t pixel = pixelOfColor(view.target.layout, color);
     for (int py = area.top; py < area.bottom; ++py)
-        for (int px = area.left; px < area.right; ++px) pixelAt(view.target, px, py) = value;
+        for (int px = area.left; px < area.right; ++px) view.target.set(px, py, pixel);
 }
 
 void changed(const DeviceView& view) {
-    if (view.target.pixels == state().screen.data()) notifyScreenChanged();
+    if (view.target.bytes == screenTarget().bytes) notifyScreenChanged();
 }
 
 HBITMAP newBitmap(int width, int height) {
     HBITMAP bitmap = new (std::nothrow) HBITMAP__;
     if (!bitmap) return nullptr;
-    bitmap->pixels.reset(new (std::nothrow) uint16_t[static_cast<size_t>(width) * height]());
+    if (state().config.layout == desktop::ScreenLayout::Rgb555) bitmap->layout = desktop::ScreenLayout::Rgb555;
+    bitmap->pixels.reset(newPixelStorage(bitmap->layout, width, height));
     if (!bitmap->pixels) {
         delete bitmap;
         return nullptr;
@@ -133,7 +136,7 @@ BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
     if (width < 0) { x += width; width = -width; }
     if (height < 0) { y += height; height = -height; }
     const DeviceView view = viewOf(dc);
-    fill(view, x, y, width, height, rop == WHITENESS ? whitePixel() : 0);
+    fill(view, x, y, width, height, rop == WHITENESS ? White : Black);
     changed(view);
     return TRUE;
 }
@@ -142,7 +145,7 @@ BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
 BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int count) {
     if (!liveDC(dc) || !text || count < 0) return FALSE;
     const DeviceView view = viewOf(dc);
-    const uint16_t white = whitePixel();
+    const uint32_t white = pixelOfColor(view.target.layout, White), black = pixelOfColor(view.target.layout, Black);
     for (int i = 0; i < count; ++i) {
         const char* const* rows = glyphRows(text[i]);
         const int cellX = view.originX + x + i * FontCellWidth;
@@ -152,7 +155,7 @@ BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int count) {
                 const int px = cellX + column;
                 if (!inside(view.clip, px, py)) continue;
                 const bool ink = row < FontGlyphRows && column < FontGlyphColumns && rows[row][column] == '#';
-                pixelAt(view.target, px, py) = ink ? 0 : white;
+                view.target.set(px, py, ink ? black : white);
             }
         }
     }
@@ -197,12 +200,18 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
     return previous;
 }
 
-BOOL BitBlt(HDC destination, int x, int y, int width, int height, HDC source, int sourceX, int sourceY, DWORD rop) {
-    if (!liveDC(destination) || !liveDC(source) || width < 0 || height < 0) return FALSE;
+BOOL StretchBlt(HDC destination, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
+                int sourceWidth, int sourceHeight, DWORD rop) {
+    if (!liveDC(destination) || !liveDC(source)) return FALSE;
     if (rop != SRCCOPY) {
-        logUnsupportedOnce("BitBlt with a raster operation other than SRCCOPY");
+        logUnsupportedOnce("BitBlt or StretchBlt with a raster operation other than SRCCOPY");
         return FALSE;
     }
+    if (width < 0 || height < 0 || sourceWidth < 0 || sourceHeight < 0) {
+        logUnsupportedOnce("BitBlt or StretchBlt with a negative extent (a mirrored copy)");
+        return FALSE;
+    }
+    if (width == 0 || height == 0 || sourceWidth == 0 || sourceHeight == 0) return TRUE;
     const DeviceView to = viewOf(destination);
     const DeviceView from = viewOf(source);
     // Only the part of the destination that may be written is visited.
@@ -210,24 +219,44 @@ BOOL BitBlt(HDC destination, int x, int y, int width, int height, HDC source, in
                                 to.clip);
     const int areaWidth = area.right - area.left;
     // Read the source first, so that a copy within one set of pixels cannot smear.
-    std::unique_ptr<int32_t[]> copied(new (std::nothrow) int32_t[static_cast<size_t>(areaWidth) *
+    std::unique_ptr<int64_t[]> copied(new (std::nothrow) int64_t[static_cast<size_t>(areaWidth) *
                                                                  (area.bottom - area.top) + 1]);
     if (!copied) return FALSE;
-    constexpr int32_t Absent = -1;  // source pixel outside the source's pixels
+    constexpr int64_t Absent = -1;  // source pixel outside the source's pixels
+    const bool convert = from.target.layout != to.target.layout;
     for (int py = area.top; py < area.bottom; ++py)
         for (int px = area.left; px < area.right; ++px) {
-            const int sx = from.originX + sourceX + (px - to.originX - x);
-            const int sy = from.originY + sourceY + (py - to.originY - y);
-            copied[static_cast<size_t>(py - area.top) * areaWidth + (px - area.left)] =
-                inside(from.clip, sx, sy) ? pixelAt(from.target, sx, sy) : Absent;
+            // The nearest source pixel: the destination's offset scaled by the size ratio.
+            const int sx = from.originX + sourceX + static_cast<int>(int64_t{px - to.originX - x} * sourceWidth / width);
+            const int sy = from.originY + sourceY + static_cast<int>(int64_t{py - to.originY - y} * sourceHeight / height);
+            int64_t value = Absent;
+            if (inside(from.clip, sx, sy)) {
+                const uint32_t pixel = from.target.get(sx, sy);
+                value = convert ? pixelOfColor(to.target.layout, colorOfPixel(from.target.layout, pixel)) : pixel;
+            }
+            copied[static_cast<size_t>(py - area.top) * areaWidth + (px - area.left)] = value;
         }
     for (int py = area.top; py < area.bottom; ++py)
         for (int px = area.left; px < area.right; ++px) {
-            const int32_t value = copied[static_cast<size_t>(py - area.top) * areaWidth + (px - area.left)];
-            if (value != Absent) pixelAt(to.target, px, py) = static_cast<uint16_t>(value);
+            const int64_t value = copied[static_cast<size_t>(py - area.top) * areaWidth + (px - area.left)];
+            if (value != Absent) to.target.set(px, py, static_cast<uint32_t>(value));
         }
     changed(to);
     return TRUE;
+}
+
+// Stretching always keeps whole source pixels, so that is the one mode there is.
+int SetStretchBltMode(HDC dc, int mode) {
+    if (!liveDC(dc)) return 0;
+    if (mode != COLORONCOLOR) {
+        logUnsupportedOnce("SetStretchBltMode other than COLORONCOLOR");
+        return 0;
+    }
+    return COLORONCOLOR;
+}
+
+BOOL BitBlt(HDC destination, int x, int y, int width, int height, HDC source, int sourceX, int sourceY, DWORD rop) {
+    return StretchBlt(destination, x, y, width, height, source, sourceX, sourceY, width, height, rop);
 }
 
 COLORREF GetPixel(HDC dc, int x, int y) {
@@ -235,7 +264,21 @@ COLORREF GetPixel(HDC dc, int x, int y) {
     const DeviceView view = viewOf(dc);
     const int px = view.originX + x, py = view.originY + y;
     if (!inside(view.clip, px, py)) return CLR_INVALID;
-    return desktop::pixelToColor(pixelAt(view.target, px, py));
+    return colorOfPixel(view.target.layout, view.target.get(px, py));
+}
+
+HDC GetDC(HWND window) {
+    if (!window) {
+        logUnsupportedOnce("GetDC of the whole screen");
+        return nullptr;
+    }
+    return liveWindow(window) ? createWindowDC(window) : nullptr;
+}
+
+int ReleaseDC(HWND, HDC dc) {
+    if (!liveDC(dc) || dc->kind != HDC__::Kind::Window) return 0;
+    freeDC(dc);
+    return 1;
 }
 
 BOOL DeleteObject(HGDIOBJ object) {

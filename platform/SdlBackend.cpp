@@ -164,8 +164,10 @@ bool SdlBackend::open(const std::string& title, const RECT& area, int scale, std
     // pixels, which needs no graphics driver (and loads none).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (m_window) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
-    const Uint32 format = desktop::screenLayout() == desktop::ScreenLayout::Rgb555 ? SDL_PIXELFORMAT_RGB555
-                                                                                  : SDL_PIXELFORMAT_RGB565;
+    const desktop::ScreenLayout layout = desktop::screenLayout();
+    const Uint32 format = layout == desktop::ScreenLayout::Rgb555     ? SDL_PIXELFORMAT_RGB555
+                          : layout == desktop::ScreenLayout::Xrgb8888 ? SDL_PIXELFORMAT_RGB888
+                                                                      : SDL_PIXELFORMAT_RGB565;
     if (m_renderer) m_texture = SDL_CreateTexture(m_renderer, format, SDL_TEXTUREACCESS_STREAMING, width, height);
     if (!m_texture) {
         reason = std::string("cannot open a window: ") + SDL_GetError();
@@ -280,9 +282,10 @@ void SdlBackend::present() {
     }
     if (!m_screenChanged) return;
     m_screenChanged = false;
-    const uint16_t* topLeft =
-        desktop::screenPixels() + static_cast<size_t>(m_area.top) * desktop::screenWidth() + m_area.left;
-    SDL_UpdateTexture(m_texture, nullptr, topLeft, desktop::screenWidth() * static_cast<int>(sizeof(uint16_t)));
+    const int pitchBytes = desktop::screenPitchBytes();
+    const uint8_t* topLeft = desktop::screenPixels() + static_cast<size_t>(m_area.top) * pitchBytes +
+                             static_cast<size_t>(m_area.left) * (pitchBytes / desktop::screenWidth());
+    SDL_UpdateTexture(m_texture, nullptr, topLeft, pitchBytes);
     SDL_RenderClear(m_renderer);
     SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
     SDL_RenderPresent(m_renderer);

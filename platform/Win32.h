@@ -1,7 +1,15 @@
 // The Win32 user-interface and GDI calls that plugin/, viewer/, display/ and host/ make,
 // under Win32's own names and meanings, over the in-process desktop (Desktop.h).
-// A Windows build puts the system's headers in place of this one.
+// A Windows build takes the system's own headers instead.
 #pragma once
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX  // std::min and std::max, not the system's macros
+#endif
+#include <windows.h>
+#include <windowsx.h>  // GET_X_LPARAM, GET_Y_LPARAM
+#else
 
 #include "platform/Export.h"
 
@@ -162,6 +170,7 @@ constexpr DWORD SRCCOPY = 0x00CC0020;
 constexpr DWORD BLACKNESS = 0x00000042;
 constexpr DWORD WHITENESS = 0x00FF0062;
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
+constexpr int COLORONCOLOR = 3;  // stretching keeps whole source pixels
 
 constexpr UINT PM_REMOVE = 0x0001;
 
@@ -223,11 +232,18 @@ PLATFORM_API HDC CreateCompatibleDC(HDC dc);
 PLATFORM_API HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 PLATFORM_API BOOL BitBlt(HDC destination, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
                          DWORD rop);
+PLATFORM_API BOOL StretchBlt(HDC destination, int x, int y, int width, int height, HDC source, int sourceX,
+                             int sourceY, int sourceWidth, int sourceHeight, DWORD rop);
+PLATFORM_API int SetStretchBltMode(HDC dc, int mode);
+PLATFORM_API HDC GetDC(HWND window);
+PLATFORM_API int ReleaseDC(HWND window, HDC dc);
 PLATFORM_API COLORREF GetPixel(HDC dc, int x, int y);
 PLATFORM_API BOOL DeleteObject(HGDIOBJ object);
 PLATFORM_API BOOL DeleteDC(HDC dc);
 
 }  // extern "C"
+
+#endif  // _WIN32
 
 // wsprintfA's bound: it never writes more than this many bytes, terminator included.
 constexpr int WsprintfBufferBytes = 1024;

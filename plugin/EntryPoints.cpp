@@ -1,13 +1,10 @@
-// The exported entry points: the plug-in function table handed to the browser, the saved
-// browser table, and what the module tells a browser before it is started.
+// The exported entry points: the plug-in function table handed to the browser and the
+// saved browser table.
 #include "plugin/EntryPoints.h"
 
 #include "plugin/BrowserTable.h"
 #include "plugin/Instance.h"
 #include "plugin/Plugin.h"
-#include "plugin/VersionResource.h"
-
-#include <string>
 
 namespace {
 
@@ -28,7 +25,7 @@ jref javaClassStep() {
 
 }  // namespace
 
-NPError NP_GetEntryPoints(NPPluginFuncs* pluginFuncs) {
+NPError NP_ENTRY_CALL NP_GetEntryPoints(NPPluginFuncs* pluginFuncs) {
     if (!pluginFuncs) return NPERR_INVALID_FUNCTABLE_ERROR;
     // `size` is the browser's to set; `urlnotify` and `javaClass` wait for NP_Initialize,
     // which knows the browser's version.
@@ -47,7 +44,7 @@ NPError NP_GetEntryPoints(NPPluginFuncs* pluginFuncs) {
     return NPERR_NO_ERROR;
 }
 
-NPError NP_Initialize(NPNetscapeFuncs* browserFuncs) {
+NPError NP_ENTRY_CALL NP_Initialize(NPNetscapeFuncs* browserFuncs) {
     if (!browserFuncs) return NPERR_INVALID_FUNCTABLE_ERROR;
     setBrowserTable(browserFuncs);
     if ((browserFuncs->version >> 8) > NP_VERSION_MAJOR) return NPERR_INCOMPATIBLE_VERSION_ERROR;
@@ -58,30 +55,8 @@ NPError NP_Initialize(NPNetscapeFuncs* browserFuncs) {
     return NPP_Initialize();
 }
 
-NPError NP_Shutdown() {
+NPError NP_ENTRY_CALL NP_Shutdown() {
     NPP_Shutdown();
     setBrowserTable(nullptr);
     return NPERR_NO_ERROR;
-}
-
-// "type:extensions:description", the Unix form of the version resource's three values.
-const char* NP_GetMIMEDescription() {
-    static const std::string description = std::string(VersionResource::MIMEType) + ":" +
-                                           VersionResource::FileExtents + ":" + VersionResource::FileOpenName;
-    return description.c_str();
-}
-
-NPError NP_GetValue(void*, NPPVariable variable, void* value) {
-    if (!value) return NPERR_INVALID_PARAM;
-    switch (variable) {
-    case NPPVpluginNameString:
-        *static_cast<const char**>(value) = VersionResource::InternalName;
-        return NPERR_NO_ERROR;
-    case NPPVpluginDescriptionString:
-        static const std::string description =
-            std::string(VersionResource::FileDescription) + " " + VersionResource::FileVersion;
-        *static_cast<const char**>(value) = description.c_str();
-        return NPERR_NO_ERROR;
-    }
-    return NPERR_INVALID_PARAM;
 }

@@ -152,9 +152,15 @@ struct NPNetscapeFuncs {
 // What a browser may ask of a module before starting it (NP_GetValue).
 enum NPPVariable { NPPVpluginNameString = 1, NPPVpluginDescriptionString = 2 };
 
-// The module's exported entry points, as a host looks them up by name.
-typedef NPError (*NP_GetEntryPointsFunc)(NPPluginFuncs* pluginFuncs);
-typedef NPError (*NP_InitializeFunc)(NPNetscapeFuncs* browserFuncs);
-typedef NPError (*NP_ShutdownFunc)();
+// The module's exported entry points, as a host looks them up by name. They alone use the
+// system's standard calling convention on Windows; the tables' functions use the C one.
+#ifdef _WIN32
+#define NP_ENTRY_CALL __stdcall
+#else
+#define NP_ENTRY_CALL
+#endif
+typedef NPError(NP_ENTRY_CALL* NP_GetEntryPointsFunc)(NPPluginFuncs* pluginFuncs);
+typedef NPError(NP_ENTRY_CALL* NP_InitializeFunc)(NPNetscapeFuncs* browserFuncs);
+typedef NPError(NP_ENTRY_CALL* NP_ShutdownFunc)();
 typedef const char* (*NP_GetMIMEDescriptionFunc)();
 typedef NPError (*NP_GetValueFunc)(void* future, NPPVariable variable, void* value);

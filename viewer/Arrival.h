@@ -2,6 +2,6 @@
 #pragma once
 
 // Textures that came back since the module was loaded, failed and stale ones included,
-// counted against the polygon loader's texturesRequested; when the two meet, every
+// counted against the fetching requester's texturesRequested; when the two meet, every
 // outstanding texture is in.
 extern int texturesArrived;

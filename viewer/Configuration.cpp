@@ -231,7 +231,8 @@ void ConfigurationParse::request(const char* url, int kind, const Vector3D& posi
 
 int parseConfiguration(const char* path, HWND window, NPP instance) {
     resetSettingsForParse();
-    std::FILE* file = std::fopen(path, "r");
+    // Binary, the same bytes on every system: CR is white space to the reader.
+    std::FILE* file = std::fopen(path, "rb");
     if (!file) {
         char text[WsprintfBufferBytes];
         wsprintfA(text, "Cannot open config tile (%s).\n", path);

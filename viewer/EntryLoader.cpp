@@ -7,10 +7,10 @@
 
 #include "display/Target.h"
 #include "models/ModelLoading.h"
-#include "models/PixmapObject.h"
 #include "objects/Pixmap3D.h"
-#include "pixmap/JpegPixmapTable.h"
+#include "pixmap/Pixmap.h"
 #include "plugin/Plugin.h"
+#include "viewer/FetchingRequester.h"
 #include "viewer/ViewerState.h"
 
 namespace {
@@ -35,9 +35,20 @@ int loadBillboard(SceneEntry& entry) {
     return 1;
 }
 
+// Capacity D (the polygons or strokes, which also size the image store and the arrival's
+// pass over the polygons) lowered to what the entry's file can hold: the configuration's
+// counts are only what its author expected, and a small file must not reserve the
+// memory of a huge count.
+void boundByFile(SceneEntry& entry) {
+    const char* name = entry.name.get();
+    if (entry.kind == PolygonModelEntry) entry.capacityD = atMost(entry.capacityD, polygonsFileCanHold(name));
+    if (entry.kind == StrokeModelEntry) entry.capacityD = atMost(entry.capacityD, strokesFileCanHold(name));
+}
+
 }  // namespace
 
 int loadSceneEntry(SceneEntry& entry) {
+    boundByFile(entry);
     // Room for two images per wall; a count that does not fit cannot be loaded.
     if (entry.capacityD < 0 || entry.capacityD > INT_MAX / 2) return 0;
     JpegPixmapTable* store =
@@ -54,9 +65,10 @@ int loadSceneEntry(SceneEntry& entry) {
     verboseLoading = 0;
     const int textureDepth = viewer.textureDepth;
     int loaded = 0;
+    FetchingRequester fetcher(currentInstance());
     if (entry.kind == PolygonModelEntry)
-        loaded = loadPolygonModel(currentInstance(), entry.name.get(), entry.capacityA, entry.capacityB,
-                                  entry.capacityC, entry.capacityD, entry.model, viewer.lights, store, textureDepth, 1);
+        loaded = loadPolygonModel(fetcher, entry.name.get(), entry.capacityA, entry.capacityB, entry.capacityC,
+                                  entry.capacityD, entry.model, viewer.lights, store, textureDepth, 1);
     else if (entry.kind == StrokeModelEntry)
         loaded = loadStrokeModel(entry.name.get(), entry.capacityD, entry.capacityA, entry.capacityB, entry.model,
                                  store, textureDepth, 1);

@@ -4,6 +4,7 @@
 #include "camera/MainProjector.h"
 #include "display/Screen.h"
 #include "display/Target.h"
+#include "plugin/Plugin.h"
 #include "raster/Raster.h"
 #include "viewer/DynamicScenery.h"
 #include "viewer/ViewerState.h"
@@ -23,7 +24,7 @@ RECT destinationRectangle(HWND window) {
                 client.bottom + origin.y - 1};
 }
 
-void showWaiting(IDirectDrawSurface* primary, IDirectDrawSurface* back, RECT& destination) {
+void showWaiting(IDirectDrawSurface* back, const RECT& destination) {
     HDC dc = nullptr;
     if (back->GetDC(&dc) == DD_OK) {
         PatBlt(dc, 0, 0, destination.right - destination.left, destination.bottom - destination.top, WHITENESS);
@@ -31,7 +32,21 @@ void showWaiting(IDirectDrawSurface* primary, IDirectDrawSurface* back, RECT& de
         back->ReleaseDC(dc);
     }
     frame.firstFrame = false;
-    primary->Blt(&destination, back, nullptr, DDBLT_WAIT, nullptr);
+    theScreen().showBackSurface(destination);
+}
+
+// Without a back surface (the page gave no size a surface can hold) no frame can be
+// drawn: the area says why instead, in the place of the "Waiting...." frame.
+void showCannotDraw(IDirectDrawSurface* primary, const RECT& destination) {
+    char text[WsprintfBufferBytes];
+    const int length = wsprintfA(text, "Cannot draw: the page must give this plug-in a width and height of 1 to %d.",
+                                 MaxPluginAreaSide);
+    HDC dc = nullptr;
+    if (primary->GetDC(&dc) != DD_OK) return;
+    PatBlt(dc, destination.left, destination.top, destination.right - destination.left,
+           destination.bottom - destination.top, WHITENESS);
+    TextOutA(dc, destination.left, destination.top, text, length);
+    primary->ReleaseDC(dc);
 }
 
 // The frame is drawn straight into the locked surface through the current target's rows.
@@ -66,15 +81,19 @@ bool renderScene(MainProjector& camera) {
 void redraw(HWND window) {
     IDirectDrawSurface* primary = theScreen().primarySurface();
     IDirectDrawSurface* back = theScreen().backSurface();
-    if (!primary || !back || !viewer.camera) return;
-    RECT destination = destinationRectangle(window);
+    if (!primary || !viewer.camera) return;
+    const RECT destination = destinationRectangle(window);
+    if (!back) {
+        showCannotDraw(primary, destination);
+        return;
+    }
     if (primary->IsLost() == DDERR_SURFACELOST) primary->Restore();
     if (frame.firstFrame) {
-        showWaiting(primary, back, destination);
+        showWaiting(back, destination);
         return;
     }
     DDSURFACEDESC description{};
-    description.dwSize = DDSURFACEDESC_LegacySize;
+    description.dwSize = sizeof description;
     description.dwFlags = DDSD_ALL;
     if (FAILED(back->Lock(nullptr, &description, DDLOCK_WAIT, nullptr))) return;
     const DrawingTargetId target = isOffscreenTargetSelected() ? BackSurfaceTarget : ScreenTarget;
@@ -82,5 +101,5 @@ void redraw(HWND window) {
     const bool drawn = renderScene(*viewer.camera);
     setTargetSurface(target, nullptr, 0);
     back->Unlock(description.lpSurface);
-    if (drawn) primary->Blt(&destination, back, nullptr, DDBLT_WAIT, nullptr);
+    if (drawn) theScreen().showBackSurface(destination);
 }

@@ -7,9 +7,10 @@
 #include "display/Target.h"
 #include "lighting/Lights3D.h"
 #include "memory/MemoryManager.h"
+#include "plugin/Plugin.h"
 #include "viewer/Configuration.h"
 #include "viewer/DynamicScenery.h"
-#include "models/TextureRequest.h"
+#include "models/ModelLoading.h"
 #include "viewer/Requests.h"
 #include "viewer/Viewer.h"
 #include "viewer/ViewerSettings.h"
@@ -76,7 +77,7 @@ int startViewer(const char* configPath, HWND window, NPP instance) {
     viewer.projectionScaleX = viewer.projectionScaleY = 1.0f;
     resetSettingsForStart();
 
-    if (!theScreen().open(window, ViewerDisplayMode)) return fail(window, "Cannot start screen.\n");
+    if (!theScreen().open(window, ViewerDisplayMode, requestedScreenWidth(), requestedScreenHeight())) return fail(window, "Cannot start screen.\n");
     if (bytesPerPixel() > 1) viewer.textureDepth = 2;
     const int width = largestX() + 1;
     const int height = largestY() + 1;

@@ -9,54 +9,42 @@
 #include "objects/Geometry.h"
 #include "objects/TexturePolygons3D.h"
 #include "pixmap/PixmapTable.h"
-#include "plugin/EntryPoints.h"
 #include "tests/models/TextFile.h"
 
 namespace {
 
-// The browser's side of the fetches: records each one, and refuses them all when told to.
-struct Fetches {
-    static std::vector<std::string> urls;
-    static std::vector<TextureRequest*> requests;
-    static NPError result;
-    static NPError getURLNotify(NPP, const char* url, const char* target, void* notifyData) {
-        if (target) return NPERR_INVALID_PARAM;
-        if (result != NPERR_NO_ERROR) return result;
-        urls.push_back(url);
-        requests.push_back(static_cast<TextureRequest*>(notifyData));
-        return NPERR_NO_ERROR;
+// Keeps every request the loader makes; refuses the one numbered refused (1-based).
+struct KeptRequests : TextureRequester {
+    bool request(const TextureRequest& record) override {
+        if (++calls == refused) return false;
+        records.push_back(record);
+        return true;
     }
+    std::vector<TextureRequest> records;
+    int calls = 0;
+    int refused = 0;
 };
-std::vector<std::string> Fetches::urls;
-std::vector<TextureRequest*> Fetches::requests;
-NPError Fetches::result = NPERR_NO_ERROR;
 
 class PolygonModelLoader : public testing::Test {
 protected:
-    void SetUp() override {
-        browser.version = NPVERS_HAS_NOTIFICATION;
-        browser.geturlnotify = &Fetches::getURLNotify;
-        NP_Initialize(&browser);
-        Fetches::result = NPERR_NO_ERROR;
-    }
     void TearDown() override {
-        for (TextureRequest* request : Fetches::requests) delete request;
-        Fetches::requests.clear();
-        Fetches::urls.clear();
         releaseModelTables(tables);
-        NP_Shutdown();
         verboseLoading = 1;
     }
     int load(const std::string& name, bool verbose = false) {
         verboseLoading = verbose;
         testing::internal::CaptureStdout();
-        int result = loadPolygonModel(&instance, name.c_str(), 64, 64, 64, 16, tables, nullptr, &images, 1, 0);
+        int result = loadPolygonModel(requests, name.c_str(), 64, 64, 64, 16, tables, nullptr, &images, 1, 0);
         output = testing::internal::GetCapturedStdout();
         return result;
     }
+    std::vector<std::string> textureNames() const {
+        std::vector<std::string> names;
+        for (const TextureRequest& record : requests.records) names.push_back(record.textureName);
+        return names;
+    }
 
-    NPNetscapeFuncs browser{};
-    NPP_t instance{};
+    KeptRequests requests;
     MemoryManager memory{8};
     PixmapTable images{8, &memory};
     ModelTables tables;
@@ -69,48 +57,64 @@ const char* const Wall =
 
 }  // namespace
 
-// Each record becomes one fetch of the current texture, its request naming the model it
-// belongs to; the polygons wait for their textures.
+// Each record becomes one request of the current texture, naming the model it belongs to;
+// the polygons wait for their textures.
 TEST_F(PolygonModelLoader, RequestsOneTexturePerRecord) {
     TextFile file(std::string("texture brick.jpg object pages/brick 1 1 2 2\n") + Wall +
                   "texture stone.jpg noobject\n" + Wall);
-    const int requestedBefore = texturesRequested;
     ASSERT_EQ(load(file.path()), 1);
     EXPECT_EQ(loadError, 0);
     EXPECT_EQ(output, "");
-    EXPECT_EQ(texturesRequested, requestedBefore + 2);
-    EXPECT_EQ(Fetches::urls, (std::vector<std::string>{"brick.jpg", "stone.jpg"}));
+    EXPECT_EQ(textureNames(), (std::vector<std::string>{"brick.jpg", "stone.jpg"}));
     ASSERT_NE(tables.object, nullptr);
     EXPECT_EQ(tables.object->isA("TexturePolygons3D"), 1);
     auto& object = *static_cast<TexturePolygons3D*>(tables.object);
     EXPECT_EQ(object.count(), 0u);
-    const TextureRequest& first = *Fetches::requests[0];
+    const TextureRequest& first = requests.records[0];
     EXPECT_EQ(first.tag, TextureRequestTag);
     EXPECT_EQ(first.hasLink, 1);
     EXPECT_EQ(first.pixmapTable, &images);
     EXPECT_EQ(first.pixmapTableHandle, images.handle());
     EXPECT_EQ(first.objectHandle, object.ownerHandle());
     EXPECT_EQ(first.modelTables, &tables);
-    EXPECT_EQ(first.polygonCapacity, 16);
-    EXPECT_EQ(Fetches::requests[1]->hasLink, 0);
+    // The capacity the arrival path walks: no less than the file's records, no more than asked.
+    EXPECT_GE(first.polygonCapacity, 2);
+    EXPECT_LE(first.polygonCapacity, 16);
+    EXPECT_EQ(requests.records[1].hasLink, 0);
 }
 
 TEST_F(PolygonModelLoader, PrintsProgressAndStatisticsWhenVerbose) {
-    TextFile file(Wall);
+    TextFile file(std::string("texture brick.jpg noobject\n") + Wall);
     ASSERT_EQ(load(file.path(), true), 1);
     EXPECT_EQ(output, "Loading File " + file.path() + "....         0\b\b\b\b\b\b\b\b\b\b         1\n\r" +
                           file.path() + ": Total 0 vertices, 0 normals, 0 pairs, 0 polygons,\n\r" +
                           "Vertex Range: X (    0.0,    10.0), Y (    0.0,     0.0), Z (    0.0,     5.0)\n\r");
 }
 
-// A browser too old for notifications fetches nothing: no request is kept or counted.
-TEST_F(PolygonModelLoader, RefusedFetchesAreNeitherKeptNorCounted) {
-    Fetches::result = NPERR_INCOMPATIBLE_VERSION_ERROR;
-    TextFile file(std::string(Wall) + Wall);
-    const int requestedBefore = texturesRequested;
+// A file written on Windows ends its lines in CR LF and may hold a Ctrl-Z: it reads as the
+// same lines ending in LF alone.
+TEST_F(PolygonModelLoader, CrLfLinesAndACtrlZReadAsPlainLines) {
+    const std::string text = std::string("// a room\n") + Wall + Wall;
+    std::string windows = "// a room \x1a written on Windows\r\n";
+    for (char c : std::string(Wall) + Wall) windows += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    TextFile plain(text), crlf(windows);
+    ASSERT_EQ(load(plain.path(), true), 1);
+    const std::string statistics = output.substr(output.find(": Total"));
+    releaseModelTables(tables);
+    ASSERT_EQ(load(crlf.path(), true), 1);
+    EXPECT_EQ(output.substr(output.find(": Total")), statistics);
+    EXPECT_NE(statistics.find("X (    0.0,    10.0)"), std::string::npos);
+}
+
+// A requester that cannot take a record (out of memory) ends the reading there; what was
+// read so far stays loaded.
+TEST_F(PolygonModelLoader, ARefusedRequestEndsTheReading) {
+    TextFile file(std::string("texture brick.jpg noobject\n") + Wall + Wall + Wall);
+    requests.refused = 2;
     ASSERT_EQ(load(file.path()), 1);
-    EXPECT_EQ(texturesRequested, requestedBefore);
-    EXPECT_TRUE(Fetches::requests.empty());
+    EXPECT_EQ(requests.calls, 2);
+    EXPECT_EQ(requests.records.size(), 1u);
+    EXPECT_NE(tables.object, nullptr);
 }
 
 TEST_F(PolygonModelLoader, EmptyNamesGiveAnEmptyObjectAndMissingFilesFail) {
@@ -125,7 +129,7 @@ TEST_F(PolygonModelLoader, EmptyNamesGiveAnEmptyObjectAndMissingFilesFail) {
 
 TEST_F(PolygonModelLoader, AnObjectThatCannotBeMadeFailsTheLoad) {
     testing::internal::CaptureStdout();
-    EXPECT_EQ(loadPolygonModel(&instance, "m.txt", 8, 8, 8, -1, tables, nullptr, &images, 1, 0), 0);
+    EXPECT_EQ(loadPolygonModel(requests, "m.txt", 8, 8, 8, -1, tables, nullptr, &images, 1, 0), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Cannot create TexturePolygons3D (memory?) [m.txt]\n\r");
     EXPECT_EQ(loadError, 1);
     EXPECT_EQ(tables.object, nullptr);

@@ -16,7 +16,7 @@ protected:
 
     IDirectDrawSurface* primary() {
         DDSURFACEDESC description = {};
-        description.dwSize = DDSURFACEDESC_LegacySize;
+        description.dwSize = sizeof(DDSURFACEDESC);
         description.dwFlags = DDSD_CAPS;
         description.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
         IDirectDrawSurface* surface = nullptr;
@@ -26,7 +26,7 @@ protected:
 
     IDirectDrawSurface* offscreen(DWORD width, DWORD height) {
         DDSURFACEDESC description = {};
-        description.dwSize = DDSURFACEDESC_LegacySize;
+        description.dwSize = sizeof(DDSURFACEDESC);
         description.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
         description.dwWidth = width;
         description.dwHeight = height;
@@ -36,17 +36,18 @@ protected:
         return surface;
     }
 
-    static uint16_t screenAt(int x, int y) { return desktop::screenPixels()[y * desktop::screenWidth() + x]; }
+    static uint32_t screenAt(int x, int y) { return desktop::screenPixel(x, y); }
 
     IDirectDraw* directDraw = nullptr;
 };
 
-// The six pixels that tell the two 16-bit layouts apart, blitted and read back.
-std::vector<COLORREF> layoutProbe(IDirectDrawSurface* surface) {
-    const uint16_t probe[6] = {0x7C00, 0x03E0, 0x001F, 0xF800, 0x07E0, 0x001F};
+// Six 16-bit values, 5-5-5 then 5-6-5 red, green and blue, in a bitmap copied onto the
+// surface and read back as colours.
+std::vector<COLORREF> bitmapCopiedOnto(IDirectDrawSurface* surface) {
+    const uint16_t values[6] = {0x7C00, 0x03E0, 0x001F, 0xF800, 0x07E0, 0x001F};
     HDC dc = nullptr;
     EXPECT_EQ(surface->GetDC(&dc), DD_OK);
-    HBITMAP bitmap = CreateBitmap(6, 1, 1, 16, probe);
+    HBITMAP bitmap = CreateBitmap(6, 1, 1, 16, values);
     HDC memory = CreateCompatibleDC(dc);
     HGDIOBJ previous = SelectObject(memory, bitmap);
     EXPECT_TRUE(BitBlt(dc, 0, 0, 6, 1, memory, 0, 0, SRCCOPY));
@@ -60,19 +61,67 @@ std::vector<COLORREF> layoutProbe(IDirectDrawSurface* surface) {
     return colors;
 }
 
-TEST_F(SurfacesTest, LayoutProbeReadsPureColoursOnlyInTheDesktopsLayout) {
+// A 16-bit bitmap holds the desktop's 16-bit layout (5-6-5 on a 32-bit desktop); copied
+// onto a screen of another depth its pixels keep their colours.
+TEST_F(SurfacesTest, BitmapsHoldTheDesktopsSixteenBitLayout) {
     const std::vector<COLORREF> pure = {0x0000FF, 0x00FF00, 0xFF0000};  // red, green, blue
-    for (desktop::ScreenLayout layout : {desktop::ScreenLayout::Rgb565, desktop::ScreenLayout::Rgb555}) {
+    for (desktop::ScreenLayout layout :
+         {desktop::ScreenLayout::Rgb565, desktop::ScreenLayout::Rgb555, desktop::ScreenLayout::Xrgb8888}) {
         desktop::reset({64, 32, layout});
         IDirectDrawSurface* surface = primary();
-        const std::vector<COLORREF> colors = layoutProbe(surface);
+        const std::vector<COLORREF> colors = bitmapCopiedOnto(surface);
         surface->Release();
         const bool is555 = layout == desktop::ScreenLayout::Rgb555;
-        SCOPED_TRACE(is555 ? "5-5-5" : "5-6-5");
+        SCOPED_TRACE(static_cast<int>(layout));
         const std::vector<COLORREF> first(colors.begin(), colors.begin() + 3), last(colors.begin() + 3, colors.end());
         EXPECT_EQ(is555 ? first : last, pure);
         EXPECT_NE(is555 ? last : first, pure);
     }
+}
+
+// Off-screen surfaces take the desktop's format, or the one asked for; a blit copies
+// only between surfaces of one format.
+TEST_F(SurfacesTest, SurfacesDescribeTheirPixelFormats) {
+    desktop::reset({64, 32, desktop::ScreenLayout::Xrgb8888});
+    struct Case { bool ask; DWORD bits, red, green, blue; HRESULT created; DWORD madeBits; };
+    const Case cases[] = {
+        {false, 0, 0, 0, 0, DD_OK, 32},                            // the desktop's: 32 bits
+        {true, 16, 0xF800, 0x07E0, 0x001F, DD_OK, 16},             // 5-6-5
+        {true, 16, 0x7C00, 0x03E0, 0x001F, DD_OK, 16},             // 5-5-5
+        {true, 32, 0xFF0000, 0x00FF00, 0x0000FF, DD_OK, 32},
+        {true, 24, 0xFF0000, 0x00FF00, 0x0000FF, DDERR_INVALIDPIXELFORMAT, 0},
+        {true, 16, 0x001F, 0x07E0, 0xF800, DDERR_INVALIDPIXELFORMAT, 0},  // blue on top
+    };
+    IDirectDrawSurface* screen = primary();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bits * 100 + c.ask);
+        DDSURFACEDESC description = {};
+        description.dwSize = sizeof(DDSURFACEDESC);
+        description.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | (c.ask ? DDSD_PIXELFORMAT : 0);
+        description.dwWidth = 8;
+        description.dwHeight = 4;
+        description.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+        description.ddpfPixelFormat = {sizeof(DDPIXELFORMAT), DDPF_RGB, 0, c.bits, c.red, c.green, c.blue, 0};
+        IDirectDrawSurface* surface = nullptr;
+        ASSERT_EQ(directDraw->CreateSurface(&description, &surface, nullptr), c.created);
+        if (c.created != DD_OK) continue;
+        DDSURFACEDESC read = {};
+        read.dwSize = sizeof read;
+        ASSERT_EQ(surface->GetSurfaceDesc(&read), DD_OK);
+        EXPECT_TRUE(read.dwFlags & DDSD_PIXELFORMAT);
+        EXPECT_EQ(read.ddpfPixelFormat.dwRGBBitCount, c.madeBits);
+        EXPECT_EQ(read.lPitch, static_cast<LONG>(c.madeBits));  // 8 pixels of madeBits / 8 bytes
+        const bool desktopsFormat = c.madeBits == 32;
+        EXPECT_EQ(screen->Blt(nullptr, surface, nullptr, DDBLT_WAIT, nullptr),
+                  desktopsFormat ? DD_OK : DDERR_INVALIDPIXELFORMAT);
+        surface->Release();
+    }
+    DDSURFACEDESC read = {};
+    read.dwSize = sizeof read;
+    ASSERT_EQ(screen->GetSurfaceDesc(&read), DD_OK);
+    EXPECT_EQ(read.ddpfPixelFormat.dwRBitMask, 0xFF0000u);
+    EXPECT_EQ(read.lPitch, 64 * 4);
+    screen->Release();
 }
 
 TEST_F(SurfacesTest, PrimaryLockShowsTheScreenAndOffscreenHasItsOwnSize) {
@@ -80,9 +129,9 @@ TEST_F(SurfacesTest, PrimaryLockShowsTheScreenAndOffscreenHasItsOwnSize) {
     IDirectDrawSurface* screen = primary();
     IDirectDrawSurface* back = offscreen(320, 240);
     DDSURFACEDESC description = {};
-    description.dwSize = DDSURFACEDESC_LegacySize;
+    description.dwSize = sizeof(DDSURFACEDESC);
     ASSERT_EQ(screen->Lock(nullptr, &description, DDLOCK_WAIT, nullptr), DD_OK);
-    EXPECT_EQ(description.lpSurface, desktop::screenPixels());
+    EXPECT_EQ(static_cast<const uint8_t*>(description.lpSurface), desktop::screenPixels());
     EXPECT_EQ(description.dwWidth, 320u);
     EXPECT_EQ(description.lPitch, 640);
     EXPECT_EQ(screen->Lock(nullptr, &description, DDLOCK_WAIT, nullptr), DDERR_SURFACEBUSY);
@@ -103,7 +152,7 @@ TEST_F(SurfacesTest, PrimaryLockShowsTheScreenAndOffscreenHasItsOwnSize) {
 
 TEST_F(SurfacesTest, OffscreenOfNoSizeIsRefused) {
     DDSURFACEDESC description = {};
-    description.dwSize = DDSURFACEDESC_LegacySize;
+    description.dwSize = sizeof(DDSURFACEDESC);
     description.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
     description.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
     IDirectDrawSurface* surface = reinterpret_cast<IDirectDrawSurface*>(&description);
@@ -118,7 +167,7 @@ TEST_F(SurfacesTest, BlitToThePrimaryIsClippedToTheClipperWindow) {
     IDirectDrawSurface* screen = primary();
     IDirectDrawSurface* back = offscreen(8, 4);
     DDSURFACEDESC description = {};
-    description.dwSize = DDSURFACEDESC_LegacySize;
+    description.dwSize = sizeof(DDSURFACEDESC);
     ASSERT_EQ(back->Lock(nullptr, &description, DDLOCK_WAIT, nullptr), DD_OK);
     uint16_t* pixels = static_cast<uint16_t*>(description.lpSurface);
     for (int i = 0; i < 32; ++i) pixels[i] = static_cast<uint16_t>(100 + i);
@@ -178,7 +227,7 @@ TEST_F(SurfacesTest, WhitenessAndTextOnASurface) {
     HDC dc = nullptr;
     ASSERT_EQ(back->GetDC(&dc), DD_OK);
     DDSURFACEDESC description = {};
-    description.dwSize = DDSURFACEDESC_LegacySize;
+    description.dwSize = sizeof(DDSURFACEDESC);
     EXPECT_EQ(back->Lock(nullptr, &description, DDLOCK_WAIT, nullptr), DDERR_SURFACEBUSY);  // the DC holds it
     EXPECT_TRUE(PatBlt(dc, 0, 0, 80, 12, WHITENESS));
     EXPECT_TRUE(TextOutA(dc, 0, 0, "Waiting....", 11));
