@@ -34,70 +34,56 @@ namespace lighting {
 
 constexpr int RoundingHalf = 128;  // 8.8
 
+constexpr int LargestField5 = 31, LargestField6 = 63;  // red and blue, green
+
 inline int litField(int field, int light88, int highlight88, int largest) {
     return std::min(largest, (field * light88 + highlight88 + RoundingHalf) >> 8);
 }
 
 // The lit texel from the lights and highlights of red, green and blue.
 inline uint32_t litTexel(uint32_t texel, const int (&light88)[3], const int (&highlight88)[3]) {
-    return packFields565(litField(redField565(texel), light88[0], highlight88[0], 31),
-                         litField(greenField565(texel), light88[1], highlight88[1], 63),
-                         litField(blueField565(texel), light88[2], highlight88[2], 31));
+    return packFields565(litField(redField565(texel), light88[0], highlight88[0], LargestField5),
+                         litField(greenField565(texel), light88[1], highlight88[1], LargestField6),
+                         litField(blueField565(texel), light88[2], highlight88[2], LargestField5));
 }
 
 // Quantities values after u and v, each stepped exactly from the left end of the span to
-// the right one over `steps` pixels.
-template <int Quantities>
-class SpanValues {
+// the right one over `steps` pixels, by one Stepper each: SpanQuantity for one pixel at a
+// time, or spanlanes::QuantityLanes for eight (then steps < spanlanes::MaxLaneSteps).
+template <typename Stepper, int Quantities>
+class CarriedValues {
 public:
     template <int K>
-    SpanValues(const SpanEdge<K>& left, const SpanEdge<K>& right, int steps)
+    CarriedValues(const SpanEdge<K>& left, const SpanEdge<K>& right, int steps)
         : m_values(make(left, right, steps, std::make_index_sequence<Quantities>{})) {}
-    int operator[](int k) const { return m_values[k].value(); }
+    auto operator[](int k) const { return m_values[k].value(); }
     void step() {
-        for (spansteppers::SpanQuantity& q : m_values) q.step();
+        for (Stepper& q : m_values) q.step();
     }
 
 private:
     template <int K, size_t... I>
-    static std::array<spansteppers::SpanQuantity, Quantities> make(const SpanEdge<K>& left, const SpanEdge<K>& right,
-                                                                   int steps, std::index_sequence<I...>) {
-        return {spansteppers::SpanQuantity(left.q[2 + I].value, right.q[2 + I].value - left.q[2 + I].value,
-                                           steps)...};
+    static std::array<Stepper, Quantities> make(const SpanEdge<K>& left, const SpanEdge<K>& right, int steps,
+                                                std::index_sequence<I...>) {
+        return {Stepper(left.q[2 + I].value, right.q[2 + I].value - left.q[2 + I].value, steps)...};
     }
-    std::array<spansteppers::SpanQuantity, Quantities> m_values;
+    std::array<Stepper, Quantities> m_values;
 };
+
+template <int Quantities>
+using SpanValues = CarriedValues<spansteppers::SpanQuantity, Quantities>;
 
 #if defined(__SSE2__)
 
-// The same quantities for eight pixels at a time. steps < spanlanes::MaxLaneSteps.
 template <int Quantities>
-class LaneValues {
-public:
-    template <int K>
-    LaneValues(const SpanEdge<K>& left, const SpanEdge<K>& right, int steps)
-        : m_lanes(make(left, right, steps, std::make_index_sequence<Quantities>{})) {}
-    __m128i operator[](int k) const { return m_lanes[k].values(); }
-    void step() {
-        for (spanlanes::QuantityLanes& q : m_lanes) q.step();
-    }
-
-private:
-    template <int K, size_t... I>
-    static std::array<spanlanes::QuantityLanes, Quantities> make(const SpanEdge<K>& left, const SpanEdge<K>& right,
-                                                                 int steps, std::index_sequence<I...>) {
-        return {spanlanes::QuantityLanes(left.q[2 + I].value, right.q[2 + I].value - left.q[2 + I].value,
-                                         steps)...};
-    }
-    std::array<spanlanes::QuantityLanes, Quantities> m_lanes;
-};
+using LaneValues = CarriedValues<spanlanes::QuantityLanes, Quantities>;
 
 // Eight texels lit field by field, as litTexel does one.
 inline __m128i litTexels(__m128i texels, const __m128i (&light88)[3], const __m128i (&highlight88)[3]) {
     // redField565 = p >> 11, greenField565 = (p >> 5) & 0x3F, blueField565 = p & 0x1F.
     const __m128i fields[3] = {_mm_srli_epi16(texels, 11), _mm_and_si128(_mm_srli_epi16(texels, 5), _mm_set1_epi16(0x3F)),
                                _mm_and_si128(texels, _mm_set1_epi16(0x1F))};
-    const int16_t largest[3] = {31, 63, 31};
+    const int16_t largest[3] = {LargestField5, LargestField6, LargestField5};
     __m128i lit[3];
     for (int c = 0; c < 3; ++c) {
         const __m128i sum = _mm_adds_epu16(_mm_mullo_epi16(fields[c], light88[c]),
@@ -121,74 +107,50 @@ struct Unlit {
     void step() {}
 };
 
+// A light over one span: its carried values (for one pixel, or eight in lanes), and the
+// Form that lights texels from them.
+template <typename Form, typename Values>
+class CarriedLight {
+public:
+    template <int K>
+    CarriedLight(const SpanEdge<K>& left, const SpanEdge<K>& right, int steps) : m_values(left, right, steps) {}
+    // One texel (uint32_t) or eight (__m128i).
+    template <typename Texels>
+    Texels apply(Texels texels) const { return Form::light(texels, m_values); }
+    void step() { m_values.step(); }
+
+private:
+    Values m_values;
+};
+
 // One intensity for all three fields (8.8, 256 = 1.0) and one highlight, the mean
 // highlight byte times 32.
 struct IntensityLight {
     static constexpr int Quantities = 2;
-
-    class Pixels {
-    public:
-        template <int K>
-        Pixels(const SpanEdge<K>& left, const SpanEdge<K>& right, int steps) : m_values(left, right, steps) {}
-        uint32_t apply(uint32_t texel) const {
-            const int light = m_values[0], highlight = m_values[1];
-            return litTexel(texel, {light, light, light}, {highlight, 2 * highlight, highlight});
-        }
-        void step() { m_values.step(); }
-
-    private:
-        SpanValues<2> m_values;
-    };
-
+    static uint32_t light(uint32_t texel, const SpanValues<2>& v) {
+        return litTexel(texel, {v[0], v[0], v[0]}, {v[1], 2 * v[1], v[1]});
+    }
+    using Pixels = CarriedLight<IntensityLight, SpanValues<2>>;
 #if defined(__SSE2__)
-    class Lanes {
-    public:
-        template <int K>
-        Lanes(const SpanEdge<K>& left, const SpanEdge<K>& right, int steps) : m_values(left, right, steps) {}
-        __m128i apply(__m128i texels) const {
-            const __m128i light = m_values[0], highlight = m_values[1];
-            return litTexels(texels, {light, light, light}, {highlight, _mm_add_epi16(highlight, highlight), highlight});
-        }
-        void step() { m_values.step(); }
-
-    private:
-        LaneValues<2> m_values;
-    };
+    static __m128i light(__m128i texels, const LaneValues<2>& v) {
+        return litTexels(texels, {v[0], v[0], v[0]}, {v[1], _mm_add_epi16(v[1], v[1]), v[1]});
+    }
+    using Lanes = CarriedLight<IntensityLight, LaneValues<2>>;
 #endif
 };
 
 // A light per field (8.8, 256 = 1.0), then a highlight byte per field.
 struct ColourLight {
     static constexpr int Quantities = 6;
-
-    class Pixels {
-    public:
-        template <int K>
-        Pixels(const SpanEdge<K>& left, const SpanEdge<K>& right, int steps) : m_values(left, right, steps) {}
-        uint32_t apply(uint32_t texel) const {
-            return litTexel(texel, {m_values[0], m_values[1], m_values[2]},
-                            {32 * m_values[3], 64 * m_values[4], 32 * m_values[5]});
-        }
-        void step() { m_values.step(); }
-
-    private:
-        SpanValues<6> m_values;
-    };
-
+    static uint32_t light(uint32_t texel, const SpanValues<6>& v) {
+        return litTexel(texel, {v[0], v[1], v[2]}, {32 * v[3], 64 * v[4], 32 * v[5]});
+    }
+    using Pixels = CarriedLight<ColourLight, SpanValues<6>>;
 #if defined(__SSE2__)
-    class Lanes {
-    public:
-        template <int K>
-        Lanes(const SpanEdge<K>& left, const SpanEdge<K>& right, int steps) : m_values(left, right, steps) {}
-        __m128i apply(__m128i texels) const {
-            return litTexels(texels, {m_values[0], m_values[1], m_values[2]},
-                             {_mm_slli_epi16(m_values[3], 5), _mm_slli_epi16(m_values[4], 6), _mm_slli_epi16(m_values[5], 5)});
-        }
-        void step() { m_values.step(); }
-
-    private:
-        LaneValues<6> m_values;
-    };
+    static __m128i light(__m128i texels, const LaneValues<6>& v) {
+        return litTexels(texels, {v[0], v[1], v[2]}, {_mm_slli_epi16(v[3], 5), _mm_slli_epi16(v[4], 6), _mm_slli_epi16(v[5], 5)});
+    }
+    using Lanes = CarriedLight<ColourLight, LaneValues<6>>;
 #endif
 };
 

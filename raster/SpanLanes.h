@@ -43,7 +43,7 @@ public:
         m_n = _mm_set1_epi16(static_cast<int16_t>(steps));
         m_sign = _mm_set1_epi16(static_cast<int16_t>(pixel.sign));
     }
-    __m128i values() const { return m_value; }
+    __m128i value() const { return m_value; }
     void step() {
         m_error = _mm_add_epi16(m_error, m_remainder);
         const __m128i carry = _mm_cmpgt_epi16(m_error, m_lastError);  // error >= n
