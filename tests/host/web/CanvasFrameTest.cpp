@@ -18,7 +18,7 @@ void fillScreen(desktop::ScreenLayout layout) {
     IDirectDraw* directDraw = nullptr;
     ASSERT_EQ(DirectDrawCreate(nullptr, &directDraw, nullptr), DD_OK);
     DDSURFACEDESC description = {};
-    description.dwSize = sizeof description;
+    description.dwSize = sizeof(DDSURFACEDESC);
     description.dwFlags = DDSD_CAPS;
     description.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
     IDirectDrawSurface* screen = nullptr;
