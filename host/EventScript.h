@@ -4,17 +4,17 @@
 // RETURN, SPACE, a letter or a digit. Coordinates are client pixels of the plug-in area.
 #pragma once
 
-#include "platform/Desktop.h"
-
 #include <string>
 #include <vector>
 
+// Read by `kelmira render` and by the Windows test host, so it knows no desktop.
 struct Event {
     enum class Kind { Wait, Move, Press, Release, Key, DoubleClick, Shot } kind;
+    enum class Button { Left, Right, Middle };
     int line = 0;
     int x = 0, y = 0;       // Move, DoubleClick
     long waitMs = 0;        // Wait
-    desktop::Button button = desktop::Button::Left;
+    Button button = Button::Left;
     int virtualKey = 0;     // Key
     bool control = false;   // Key: held with Ctrl
     std::string file;       // Shot

@@ -26,7 +26,8 @@ namespace {
 
 std::FILE* openAnnounced(const char* fileName) {
     if (verboseLoading) std::printf("Loading File %s....         0", fileName);
-    return std::fopen(fileName, "r");
+    // Binary, the same bytes on every system: CR is white space to the reader.
+    return std::fopen(fileName, "rb");
 }
 
 }  // namespace

@@ -8,6 +8,12 @@
 #include "memory/MemoryManager.h"
 #include "pixmap/PixmapMessages.h"
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 // Widths and heights of the xPC layout are signed 16-bit values.
@@ -15,6 +21,22 @@ constexpr int LargestXpcSide = 32767;
 
 void putPixel(uint8_t* pixel, uint32_t value, int bytesPerPixel) {
     for (int i = 0; i < bytesPerPixel; ++i) pixel[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// A file opened to write in binary; an exclusive one must not exist yet. The Windows C
+// library ignores fopen's "x" (and would truncate another table's swap file), so there
+// the file is created by _open with _O_EXCL.
+std::FILE* openToWrite(const char* fileName, bool exclusive) {
+#ifdef _WIN32
+    if (exclusive) {
+        const int descriptor = _open(fileName, _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
+        if (descriptor < 0) return nullptr;
+        std::FILE* file = _fdopen(descriptor, "wb");
+        if (!file) _close(descriptor);
+        return file;
+    }
+#endif
+    return std::fopen(fileName, exclusive ? "wbx" : "wb");
 }
 
 }  // namespace
@@ -301,7 +323,7 @@ int PixmapTable::writeRectangle(int id, const char* fileName, int x, int y, int 
     if (x < 0 || y < 0 || w <= 0 || h <= 0 || int64_t{x} + w > width || int64_t{y} + h > height ||
         w > LargestXpcSide || h > LargestXpcSide)
         return fail(PixmapMessage::ErrorAccessing);
-    std::FILE* file = std::fopen(fileName, exclusive ? "wbx" : "wb");
+    std::FILE* file = openToWrite(fileName, exclusive);
     if (!file) return fail(PixmapMessage::CannotOpenToWrite);
     const uint8_t header[4] = {static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(h),
                                static_cast<uint8_t>(h >> 8)};

@@ -1,5 +1,5 @@
 // The scene configuration parse: keywords in the order they are tested, their values and
-// range tests, and the object and stroke lines that fetch model files.
+// range tests, and the object, stroke and billboard lines that fetch model and image files.
 #include "viewer/Configuration.h"
 
 #include <cctype>
@@ -105,6 +105,7 @@ const Keyword keywords[] = {
     {"noautolevel", [](ConfigurationParse&) { s.autoLevel = 0; }},
     {"object", [](ConfigurationParse& p) { p.objectLine(PolygonModelEntry); }},
     {"stroke", [](ConfigurationParse& p) { p.objectLine(StrokeModelEntry); }},
+    {"billboard", [](ConfigurationParse& p) { p.objectLine(BillboardEntry); }},
 };
 
 int ConfigurationParse::run() {
@@ -198,6 +199,10 @@ void ConfigurationParse::objectLine(int kind) {
         request(url, kind, position, 2 * walls + 2, walls + 1, 2 * walls + 2, walls);
         return;
     }
+    if (kind == BillboardEntry) {  // one image: D sizes the entry's image store
+        request(url, kind, position, 0, 0, 0, 1);
+        return;
+    }
     int strokes = 0, vertices = 0, normals = 0;
     if (!m_reader.readInt(strokes) || !m_reader.readInt(vertices) || !m_reader.readInt(normals)) return;
     request(url, kind, position, vertices, normals, 0, strokes);
@@ -226,7 +231,8 @@ void ConfigurationParse::request(const char* url, int kind, const Vector3D& posi
 
 int parseConfiguration(const char* path, HWND window, NPP instance) {
     resetSettingsForParse();
-    std::FILE* file = std::fopen(path, "r");
+    // Binary, the same bytes on every system: CR is white space to the reader.
+    std::FILE* file = std::fopen(path, "rb");
     if (!file) {
         char text[WsprintfBufferBytes];
         wsprintfA(text, "Cannot open config tile (%s).\n", path);

@@ -72,7 +72,7 @@ TEST(Events, ReadsEveryCommand) {
     EXPECT_EQ(events[0].waitMs, 500);
     EXPECT_EQ(events[1].y, -20);
     EXPECT_EQ(events[1].line, 3);
-    EXPECT_EQ(events[2].button, desktop::Button::Right);
+    EXPECT_EQ(events[2].button, Event::Button::Right);
     EXPECT_EQ(events[3].kind, Event::Kind::Release);
     EXPECT_EQ(events[4].virtualKey, VK_LEFT);
     EXPECT_TRUE(events[4].control);

@@ -91,6 +91,21 @@ TEST_F(PolygonModelLoader, PrintsProgressAndStatisticsWhenVerbose) {
                           "Vertex Range: X (    0.0,    10.0), Y (    0.0,     0.0), Z (    0.0,     5.0)\n\r");
 }
 
+// A file written on Windows ends its lines in CR LF and may hold a Ctrl-Z: it reads as the
+// same lines ending in LF alone.
+TEST_F(PolygonModelLoader, CrLfLinesAndACtrlZReadAsPlainLines) {
+    const std::string text = std::string("// a room\n") + Wall + Wall;
+    std::string windows = "// a room \x1a written on Windows\r\n";
+    for (char c : std::string(Wall) + Wall) windows += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    TextFile plain(text), crlf(windows);
+    ASSERT_EQ(load(plain.path(), true), 1);
+    const std::string statistics = output.substr(output.find(": Total"));
+    releaseModelTables(tables);
+    ASSERT_EQ(load(crlf.path(), true), 1);
+    EXPECT_EQ(output.substr(output.find(": Total")), statistics);
+    EXPECT_NE(statistics.find("X (    0.0,    10.0)"), std::string::npos);
+}
+
 // A requester that cannot take a record (out of memory) ends the reading there; what was
 // read so far stays loaded.
 TEST_F(PolygonModelLoader, ARefusedRequestEndsTheReading) {

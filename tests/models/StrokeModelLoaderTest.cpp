@@ -68,6 +68,15 @@ TEST(StrokeModelLoader, ReadsKeywordsInAnyCase) {
     EXPECT_EQ(load.output, "");
 }
 
+// CR LF line ends and a Ctrl-Z, as files written on Windows may have, change nothing.
+TEST(StrokeModelLoader, CrLfLinesAndACtrlZReadAsPlainLines) {
+    StrokeLoad load("// drawn \x1a on Windows\r\nstroke 0 0 0 1 1 1 0 0 1\r\nstroke 1 1 1 2 0 1 0 1 0\r\n");
+    ASSERT_EQ(load.result, 1);
+    ASSERT_EQ(load.strokes().strokeCount(), 2);
+    EXPECT_EQ(load.position(2, true), (Vector3D{2, 0, 1}));
+    EXPECT_EQ(load.output, "");
+}
+
 TEST(StrokeModelLoader, NamesAndRelationsReportTheirFailuresAndGoOn) {
     StrokeLoad load(
         "name early\n"                    // no stroke yet: the object refuses stroke 0

@@ -5,17 +5,13 @@
 #include <cstdlib>
 #include <string>
 
-#include <unistd.h>
+#include "tests/TemporaryPath.h"
 
 class TextFile {
 public:
-    explicit TextFile(const std::string& text) {
-        char name[] = "/tmp/kelmira-model-XXXXXX";
-        int descriptor = mkstemp(name);
-        if (descriptor < 0) std::abort();
-        close(descriptor);
-        m_path = name;
-        std::FILE* out = std::fopen(name, "wb");
+    explicit TextFile(const std::string& text) : m_path(temporaryPath("kelmira-model-").string()) {
+        std::FILE* out = std::fopen(m_path.c_str(), "wb");
+        if (!out) std::abort();
         std::fwrite(text.data(), 1, text.size(), out);
         std::fclose(out);
     }
@@ -29,7 +25,7 @@ public:
     const std::string& path() const { return m_path; }
     // The file opened for reading (once; closed with this object).
     std::FILE* get() {
-        if (!m_file) m_file = std::fopen(m_path.c_str(), "r");
+        if (!m_file) m_file = std::fopen(m_path.c_str(), "rb");
         return m_file;
     }
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -17,6 +16,7 @@
 
 #include "memory/MemoryManager.h"
 #include "pixmap/Pixmap.h"
+#include "tests/TemporaryPath.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -26,9 +26,7 @@ class ScratchDirectory : public ::testing::Test {
 protected:
     void SetUp() override {
         m_previous = std::filesystem::current_path();
-        char pattern[] = "/tmp/kelmira_pixmap_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_directory = pattern;
+        m_directory = newTemporaryFolder("kelmira_pixmap_");
         std::filesystem::current_path(m_directory);
     }
     void TearDown() override {

@@ -95,8 +95,20 @@ TEST_F(ConfigurationTest, ObjectAndStrokeLinesSizeTheirRequests) {
               std::vector<int>({40, 20, 0, 10}));
 }
 
+// A billboard line names an image file and its place; the image store holds two images.
+TEST_F(ConfigurationTest, BillboardLinesAskForTheirImage) {
+    EXPECT_EQ(parse("objectscaling 3\nbillboard face.hpc 4 5 6\n"), 1);
+    ASSERT_EQ(browser.fetched, (std::vector<std::string>{"face.hpc"}));
+    const ObjectRequest& billboard = request(0);
+    EXPECT_EQ(billboard.kind, BillboardEntry);
+    EXPECT_EQ(billboard.position.y, 5.0f);
+    EXPECT_EQ(billboard.placement.scaling, 3.0f);
+    EXPECT_EQ(std::vector<int>({billboard.capacityA, billboard.capacityB, billboard.capacityC, billboard.capacityD}),
+              std::vector<int>({0, 0, 0, 1}));
+}
+
 TEST_F(ConfigurationTest, LinesWithoutTheirValuesAskForNothing) {
-    EXPECT_EQ(parse("object a.txt 1 2\nstroke b.stk 0 0 0 1 2\n"), 1);
+    EXPECT_EQ(parse("object a.txt 1 2\nstroke b.stk 0 0 0 1 2\nbillboard c.hpc 0 0\n"), 1);
     EXPECT_TRUE(browser.fetched.empty());
 }
 
