@@ -593,7 +593,8 @@ TEST_F(Camera, CornerColoursAreCarriedToTheCornerPixels) {
 }
 
 // Lit textures: the owner's lighting per corner reaches the pixels. Half intensity halves
-// every channel of the texel; a red light keeps only red.
+// every channel of the texel; a red light keeps only red. A texture-only polygon from
+// short records shows the texel as it is.
 TEST_F(Camera, LitTexturesAreLitByTheirCornerRecords) {
     struct Case { uint8_t type; std::vector<int32_t> lighting; uint16_t texel, expected; };
     const int32_t red = 256, none = 0;
@@ -601,6 +602,7 @@ TEST_F(Camera, LitTexturesAreLitByTheirCornerRecords) {
         {LitTexture16, {128, 0, 128, 0, 128, 0, 128, 0}, 0x0100, pack565(7 * 128 >> 8, 35 * 128 >> 8, 7 * 128 >> 8)},
         {LitTexture16, {256, 0, 256, 0, 256, 0, 256, 0}, 0x0100, 0x0100},
         {LitTexture24, {red, none, none, 0, red, none, none, 0, red, none, none, 0, red, none, none, 0}, 0xFFFF, 0xF800},
+        {Texture16, {}, 0x1234, 0x1234},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.type));
