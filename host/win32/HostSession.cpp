@@ -233,8 +233,8 @@ bool HostSession::shot(const std::string& path) {
     if (memoryDC) DeleteDC(memoryDC);
     ReleaseDC(m_area, windowDC);
     std::FILE* file = read ? std::fopen(path.c_str(), "wb") : nullptr;
-    const bool written = file && std::fwrite(ppm.data(), 1, ppm.size(), file) == ppm.size();
-    if (file && std::fclose(file) != 0) return false;
+    bool written = file && std::fwrite(ppm.data(), 1, ppm.size(), file) == ppm.size();
+    if (file && std::fclose(file) != 0) written = false;
     if (!written) std::fprintf(stderr, "kelmira-host: cannot write %s\n", path.c_str());
     return written;
 }

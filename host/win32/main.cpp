@@ -30,8 +30,10 @@ struct Options {
     int width = DefaultWidth, height = DefaultHeight;
 };
 
+void say(const std::string& line) { std::fprintf(stderr, "kelmira-host: %s\n", line.c_str()); }
+
 int fail(int status, const std::string& line) {
-    std::fprintf(stderr, "kelmira-host: %s\n", line.c_str());
+    say(line);
     return status;
 }
 
@@ -118,8 +120,10 @@ public:
         NPError error = m_module.getEntryPoints(&m_plugin);
         if (error != NPERR_NO_ERROR) return failed("NP_GetEntryPoints", error);
         if (!m_plugin.newp || !m_plugin.destroy || !m_plugin.setwindow || !m_plugin.newstream ||
-            !m_plugin.destroystream || !m_plugin.asfile)
-            return fail(false, "the plug-in could not start: its function table lacks entries");
+            !m_plugin.destroystream || !m_plugin.asfile) {
+            say("the plug-in could not start: its function table lacks entries");
+            return false;
+        }
         error = m_module.initialize(m_browser.functions());
         m_initialized = true;
         if (error != NPERR_NO_ERROR) return failed("NP_Initialize", error);
@@ -147,8 +151,8 @@ public:
 
 private:
     bool failed(const char* entry, NPError error) {
-        return fail(false, "the plug-in could not start: " + std::string(entry) + " returned error " +
-                               std::to_string(error));
+        say("the plug-in could not start: " + std::string(entry) + " returned error " + std::to_string(error));
+        return false;
     }
 
     ModuleFile& m_module;
@@ -190,9 +194,10 @@ int run(const Options& options, const std::vector<Event>& events) {
             status = BadTarget;
         } else {
             session.pump();
-            // A plug-in that cannot start destroys its window (its message box said why).
+            // A plug-in that cannot start destroys its window (its message box said why),
+            // which leaves no area to picture.
             if (!IsWindow(area)) {
-                fail(0, "the plug-in could not start; " + options.out + " shows its area as it was left");
+                say("the plug-in could not start; no picture is written");
                 status = PluginFailed;
             } else if (!events.empty()) {
                 if (!session.play(events)) status = BadArguments;

@@ -1,6 +1,8 @@
 #include "DesktopFixture.h"
 #include "platform/DirectDraw.h"
 
+#include <cstring>
+
 namespace {
 
 class SurfacesTest : public DesktopTest {
@@ -122,6 +124,44 @@ TEST_F(SurfacesTest, SurfacesDescribeTheirPixelFormats) {
     EXPECT_EQ(read.ddpfPixelFormat.dwRBitMask, 0xFF0000u);
     EXPECT_EQ(read.lPitch, 64 * 4);
     screen->Release();
+}
+
+// A 5-6-5 surface stretched onto a window of a 32-bit desktop through their device
+// contexts: each source pixel covers a 2 x 2 block in its own colour, inside the client area.
+TEST_F(SurfacesTest, StretchBltConvertsAndStretchesOntoAWindow) {
+    desktop::reset({64, 48, desktop::ScreenLayout::Xrgb8888});
+    HWND top = makeWindow("page", 0, 0, 0, 64, 48);
+    HWND area = makeWindow("area", 0, 10, 10, 3, 4, top);
+    DDSURFACEDESC description = {};
+    description.dwSize = sizeof(DDSURFACEDESC);
+    description.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+    description.dwWidth = 2;
+    description.dwHeight = 2;
+    description.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+    description.ddpfPixelFormat = {sizeof(DDPIXELFORMAT), DDPF_RGB, 0, 16, 0xF800, 0x07E0, 0x001F, 0};
+    IDirectDrawSurface* back = nullptr;
+    ASSERT_EQ(directDraw->CreateSurface(&description, &back, nullptr), DD_OK);
+    ASSERT_EQ(back->Lock(nullptr, &description, DDLOCK_WAIT, nullptr), DD_OK);
+    const uint16_t pixels[4] = {0xF800, 0x07E0, 0x001F, 0x8410};  // red, green, blue, grey
+    for (int y = 0; y < 2; ++y)
+        std::memcpy(static_cast<uint8_t*>(description.lpSurface) + y * description.lPitch, pixels + 2 * y, 4);
+    back->Unlock(nullptr);
+
+    HDC surfaceDC = nullptr, windowDC = GetDC(area);
+    ASSERT_EQ(back->GetDC(&surfaceDC), DD_OK);
+    ASSERT_NE(windowDC, nullptr);
+    EXPECT_EQ(SetStretchBltMode(windowDC, COLORONCOLOR), COLORONCOLOR);
+    EXPECT_TRUE(StretchBlt(windowDC, 0, 0, 4, 4, surfaceDC, 0, 0, 2, 2, SRCCOPY));
+    EXPECT_EQ(ReleaseDC(area, windowDC), 1);
+    EXPECT_EQ(ReleaseDC(area, windowDC), 0);  // given back once
+    back->ReleaseDC(surfaceDC);
+    back->Release();
+    EXPECT_EQ(screenAt(10, 10), 0xFF0000u);
+    EXPECT_EQ(screenAt(11, 11), 0xFF0000u);
+    EXPECT_EQ(screenAt(12, 10), 0x00FF00u);
+    EXPECT_EQ(screenAt(10, 13), 0x0000FFu);
+    EXPECT_EQ(screenAt(12, 13), 0x848284u);  // 5-6-5 grey, its channels widened
+    EXPECT_EQ(screenAt(13, 10), 0u);         // the window is 3 wide
 }
 
 TEST_F(SurfacesTest, PrimaryLockShowsTheScreenAndOffscreenHasItsOwnSize) {

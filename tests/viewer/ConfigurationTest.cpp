@@ -126,11 +126,24 @@ TEST_F(ConfigurationTest, CommentsRunToTheLineEndForAtMost79Characters) {
 }
 
 TEST_F(ConfigurationTest, AValueThatIsNoNumberIsReadAgainAsAWord) {
-    EXPECT_EQ(parse("objectradius objectscaling 2 userleap 12abc mousexstep 0.5"), 1);
+    EXPECT_EQ(parse("objectradius objectscaling 2 mousexstep 0.5"), 1);
     EXPECT_EQ(viewerSettings.objectRadius, 400.0f);
     EXPECT_EQ(viewerSettings.objectScaling, 2.0f);
-    EXPECT_EQ(viewerSettings.userLeap, 100.0f);
     EXPECT_EQ(viewerSettings.mouseXStep, 0.5f);
+}
+
+// Values are read as a formatted read takes them: the number at the start of the word,
+// and what follows it is read as the next word.
+TEST_F(ConfigurationTest, AValueIsTheNumberAtTheStartOfItsWord) {
+    EXPECT_EQ(parse("userleap 12abc objectwallstotal 8.0 objectradius 5//comment objectscaling 9\n"
+                    "mouseystep 3objectrotatex 4"),
+              1);
+    EXPECT_EQ(viewerSettings.userLeap, 12.0f);
+    EXPECT_EQ(viewerSettings.objectWallsTotal, 8);
+    EXPECT_EQ(viewerSettings.objectRadius, 5.0f);
+    EXPECT_EQ(viewerSettings.objectScaling, 1.0f);  // in the comment
+    EXPECT_EQ(viewerSettings.mouseYStep, 3.0f);
+    EXPECT_EQ(viewerSettings.objectRotateX, 4.0f);
 }
 
 TEST_F(ConfigurationTest, SettingsWithoutEffectAreReadAndKept) {

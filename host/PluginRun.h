@@ -1,0 +1,40 @@
+// The plug-in's instance from creation to destruction, with the module's start and end:
+// NP_GetEntryPoints, NP_Initialize, NPP_New with the tag's attributes in their order and
+// NPP_SetWindow on the area; at the end every pending fetch is broken off, then NPP_Destroy
+// and NP_Shutdown, each only when its counterpart ran.
+#pragma once
+
+#include "host/Page.h"
+#include "host/PageWindows.h"
+#include "plugin/NPAPI.h"
+
+#include <string>
+#include <vector>
+
+class Browser;
+class PluginModule;
+
+class PluginRun {
+public:
+    PluginRun(PluginModule& module, Browser& browser) : m_module(module), m_browser(browser) {}
+    ~PluginRun();
+    PluginRun(const PluginRun&) = delete;
+    PluginRun& operator=(const PluginRun&) = delete;
+
+    // Starts the plug-in for the tag, of the given type, in the page's area. False after a
+    // line on standard error naming the entry point that failed.
+    bool start(const PluginTag& tag, const std::string& type, const PageWindows& windows, const AreaSize& size);
+
+private:
+    bool failed(const char* entry, NPError error);
+
+    PluginModule& m_module;
+    Browser& m_browser;
+    NPPluginFuncs m_plugin = {};
+    NPP_t m_instance = {};
+    NPWindow m_window = {};
+    std::vector<std::string> m_names, m_values;  // the tag's attributes, lent to NPP_New
+    std::string m_type;
+    bool m_initialized = false;
+    bool m_created = false;
+};
