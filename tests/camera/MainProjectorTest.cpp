@@ -613,7 +613,7 @@ TEST_F(Camera, LitTexturesAreLitByTheirCornerRecords) {
         camera.allocateBuffers(1, 4, 4, 76);
         const int first = addWall(20, -5, 5, 5);
         std::vector<uint8_t> attributes = textured(owner.handle.handle(), 1, 0);
-        std::memcpy(&attributes[12], c.lighting.data(), c.lighting.size() * 4);
+        if (!c.lighting.empty()) std::memcpy(&attributes[12], c.lighting.data(), c.lighting.size() * 4);
         addPolygon(c.type, attributes, {first, first + 1, first + 2, first + 3});
         camera.render(4);
         EXPECT_EQ(pixel(80, 60), c.expected);
