@@ -3,6 +3,7 @@
 #include "camera/MainProjector.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -16,6 +17,50 @@ namespace {
 void writeWord(uint8_t* p, int32_t value) { std::memcpy(p, &value, sizeof value); }
 
 static_assert(sizeof(TextureVertex) == 24, "texture-only polygons carry 24-byte corner records");
+static_assert(sizeof(LitTextureVertex) == 16 && sizeof(ColourLitTextureVertex) == 24,
+              "lit polygons carry the records of interpolation modes 3 and 4");
+
+// Records in the polygon buffer or the clipper's come as bytes; the fillers take them as
+// their own kind of record, which they may change, in the camera's scratch.
+template <typename Record>
+Record* copyRecords(const uint8_t* records, int n, Record* scratch) {
+    std::memcpy(scratch, records, static_cast<size_t>(n) * sizeof(Record));
+    return scratch;
+}
+
+RgbColour colourAt(const uint8_t* bytes) { return RgbColour{bytes[0], bytes[1], bytes[2]}; }
+
+// The whole of one pixmap, lent for as long as this lives.
+class WholePixmap {
+public:
+    WholePixmap(PixmapSource& pixmaps, int id) : m_pixmaps(pixmaps) {
+        const int width = pixmaps.getWidth(id);
+        const int height = pixmaps.getHeight(id);
+        if (width <= 0 || height <= 0) return;
+        int rows = height;
+        const uint8_t* texels = pixmaps.lockRows(id, rows, 0, 0, nullptr);
+        m_locked = texels != nullptr;
+        // The fillers read the pixmap as one run of 16-bit texels: all its rows must have
+        // come in one piece, two bytes per pixel.
+        if (m_locked && rows >= height && pixmaps.getBytesPerPixel(id) == 2 &&
+            reinterpret_cast<uintptr_t>(texels) % alignof(uint16_t) == 0)
+            m_map = TexelMap{reinterpret_cast<const uint16_t*>(texels), width, height};
+    }
+    ~WholePixmap() {
+        if (m_locked) m_pixmaps.unlock();
+    }
+    WholePixmap(const WholePixmap&) = delete;
+    WholePixmap& operator=(const WholePixmap&) = delete;
+
+    bool locked() const { return m_locked; }
+    // Empty (no texels) unless the pixmap can be drawn from.
+    const TexelMap& map() const { return m_map; }
+
+private:
+    PixmapSource& m_pixmaps;
+    bool m_locked = false;
+    TexelMap m_map{nullptr, 0, 0};
+};
 
 // Palette value of one corner of a corner-coloured polygon on an 8-bit target. The colour
 // family is chosen once from the first corner so that a polygon stays on one ramp.
@@ -86,16 +131,23 @@ void MainProjector::setProgressCallback(void (*callback)(), int mask) {
 
 bool MainProjector::growOutline(int count) {
     if (count <= m_outlineCapacity) return true;
-    m_outline = allocateArray<ScreenPoint>(static_cast<int64_t>(count) + 1);
-    m_vertexValues = allocateArray<int>(static_cast<int64_t>(count) + 1);
-    m_textureVertices = allocateArray<TextureVertex>(static_cast<int64_t>(count) + 1);
-    if (m_outline && m_vertexValues && m_textureVertices) {
+    const int64_t size = static_cast<int64_t>(count) + 1;
+    m_outline = allocateArray<ScreenPoint>(size);
+    m_vertexValues = allocateArray<int>(size);
+    m_textureVertices = allocateArray<TextureVertex>(size);
+    m_litVertices = allocateArray<LitTextureVertex>(size);
+    m_colourLitVertices = allocateArray<ColourLitTextureVertex>(size);
+    m_cornerColours = allocateArray<RgbColour>(size);
+    if (m_outline && m_vertexValues && m_textureVertices && m_litVertices && m_colourLitVertices && m_cornerColours) {
         m_outlineCapacity = count;
         return true;
     }
     m_outline.reset();
     m_vertexValues.reset();
     m_textureVertices.reset();
+    m_litVertices.reset();
+    m_colourLitVertices.reset();
+    m_cornerColours.reset();
     m_outlineCapacity = 0;
     return false;
 }
@@ -116,6 +168,13 @@ int MainProjector::screenPolygon(const int* vertexNumbers, int count, int fullyI
         if (firstClipped) *firstClipped = clipped;
         if (n == 0) return 0;
     }
+    // A vertex from a file can be huge enough to overflow to infinity once placed and
+    // projected, and the clipper's crossings with it are then NaN: such a polygon has no
+    // outline to draw.
+    for (int i = 0; i < n; ++i) {
+        const Vector3D& v = clipped ? clipped[i] : bufferedVertex(vertexNumbers[i]);
+        if (!std::isfinite(v.x) || !std::isfinite(v.y)) return 0;
+    }
     if (!growOutline(n)) return 0;
     for (int i = 0; i < n; ++i) {
         const Vector3D& v = clipped ? clipped[i] : bufferedVertex(vertexNumbers[i]);
@@ -134,51 +193,71 @@ void MainProjector::drawPolygon(const int* vertexNumbers, const uint8_t* record,
     if (count <= 0) return;
     switch (record[0]) {
     case FlatColourPolygon:
+        drawColour(vertexNumbers, count, record, fullyInside, false);
+        break;
     case OutlinePolygon:
-        setInterpolationMode(0);
-        screenPolygon(vertexNumbers, count, fullyInside, nullptr, 0, nullptr);
+        drawColour(vertexNumbers, count, record, fullyInside, true);
         break;
     case CornerColourPolygon:
         drawCornerColours(vertexNumbers, count, record, fullyInside);
         break;
+    case BillboardPrimitive:
+        drawBillboard(vertexNumbers, record, fullyInside);
+        break;
     case LitTexture16:
-        drawTexture(vertexNumbers, count, record, fullyInside, 3, 16, false);
+        drawTexture(vertexNumbers, count, record, fullyInside, InterpolateLitTexture16, 16, TextureLight::Intensity);
         break;
     case LitTexture24:
-        drawTexture(vertexNumbers, count, record, fullyInside, 4, 24, false);
+        drawTexture(vertexNumbers, count, record, fullyInside, InterpolateLitTexture24, 24, TextureLight::Colour);
         break;
     case Texture16:
-        if (!drawTexture(vertexNumbers, count, record, fullyInside, 5, 16, false)) {
-            drawTexture(vertexNumbers, count, record, fullyInside, 6, 24, true);
-        }
+        if (!drawTexture(vertexNumbers, count, record, fullyInside, InterpolateTexture16, 16, TextureLight::None))
+            drawTexture(vertexNumbers, count, record, fullyInside, InterpolateTexture24, 24, TextureLight::None);
         break;
     case Texture24:
-        drawTexture(vertexNumbers, count, record, fullyInside, 6, 24, true);
+        drawTexture(vertexNumbers, count, record, fullyInside, InterpolateTexture24, 24, TextureLight::None);
         break;
     case TexturedRectangle:
         drawTexturedRectangle(vertexNumbers, count, record, fullyInside);
         break;
-    default:  // billboards and unknown types are not drawn by this camera
+    default:  // unknown types are not drawn
         break;
     }
 }
 
+void MainProjector::drawColour(const int* vertexNumbers, int count, const uint8_t* record, int fullyInside,
+                               bool outlineOnly) {
+    if (attributeRecordSize() < 1 + static_cast<int>(sizeof(RgbColour))) return;  // no colour to draw with
+    setInterpolationMode(InterpolateNothing);
+    const int n = screenPolygon(vertexNumbers, count, fullyInside, nullptr, 0, nullptr);
+    if (n == 0) return;
+    if (outlineOnly)
+        drawOutline(m_outline.get(), n, colourAt(record + 1));
+    else
+        fillFlatPolygon(m_outline.get(), n, colourAt(record + 1));
+}
+
 void MainProjector::drawCornerColours(const int* vertexNumbers, int count, const uint8_t* record, int fullyInside) {
     if (1 + 3 * count > attributeRecordSize()) return;  // fewer colours than corners
-    setInterpolationMode(1);
+    setInterpolationMode(InterpolateColour);
     // Only read: the colours stay in the polygon buffer or come back from the clipper.
     uint8_t* colours = const_cast<uint8_t*>(record + 1);
     const int n = screenPolygon(vertexNumbers, count, fullyInside, &colours, 3, nullptr);
-    if (n == 0 || bytesPerPixel() != 1) return;
+    if (n == 0) return;
+    if (bytesPerPixel() != 1) {
+        fillCornerColourPolygon(m_outline.get(), n, copyRecords(colours, n, m_cornerColours.get()));
+        return;
+    }
     const Ramp ramp = rampOf(colours[0], colours[1], colours[2]);
     for (int i = 0; i < n; ++i) {
         const uint8_t* c = colours + 3 * i;
         m_vertexValues[i] = rampValue(ramp, c[0], c[1], c[2]);
     }
+    fillPaletteValuePolygon(m_outline.get(), n, m_vertexValues.get());
 }
 
 bool MainProjector::drawTexture(const int* vertexNumbers, int count, const uint8_t* record, int fullyInside,
-                                int mode, int recordBytes, bool fill) {
+                                InterpolationMode mode, int recordBytes, TextureLight light) {
     if (attributeRecordSize() < 1 + static_cast<int>(sizeof(TexturedPolygonHeader))) return false;
     const uint8_t* attributes = record + 1;
     const TexturedPolygonHeader header = TexturedPolygonHeader::read(attributes);
@@ -194,26 +273,37 @@ bool MainProjector::drawTexture(const int* vertexNumbers, int count, const uint8
     setInterpolationMode(mode);
     const int n = screenPolygon(vertexNumbers, count, fullyInside, &records, recordBytes, nullptr);
     if (n == 0) return false;
-    const int width = pixmaps->getWidth(id);
-    const int height = pixmaps->getHeight(id);
-    if (width <= 0 || height <= 0) return false;
-    int rows = height;
-    const uint8_t* texels = pixmaps->lockRows(id, rows, 0, 0, nullptr);
-    if (!texels) return false;
-    // The scan converter reads the pixmap as one run of 16-bit texels: all its rows must
-    // have come in one piece, two bytes per pixel.
-    const bool drawable = rows >= height && pixmaps->getBytesPerPixel(id) == 2 &&
-                          reinterpret_cast<uintptr_t>(texels) % alignof(uint16_t) == 0;
-    if (fill && drawable) {
-        std::memcpy(m_textureVertices.get(), records, static_cast<size_t>(n) * sizeof(TextureVertex));
-        const TexelMap map{reinterpret_cast<const uint16_t*>(texels), width, height};
-        const bool zeroIsTransparent = header.recordFlags & RecordZeroTransparent;
-        const Transparency transparency = zeroIsTransparent ? Transparency::ZeroIsTransparent : Transparency::Opaque;
-        fillTexturedPolygon(m_outline.get(), n, map, m_textureVertices.get(), transparency);
-    }
-    pixmaps->unlock();
-    if (fill && drawable) pixmaps->markDrawn(id);
+    const WholePixmap pixmap(*pixmaps, id);
+    if (!pixmap.locked()) return false;
+    if (!pixmap.map().texels) return true;  // lent, but not in a form the fillers read
+    const bool zeroIsTransparent = header.recordFlags & RecordZeroTransparent;
+    fillTexture(n, records, recordBytes, light, pixmap.map(),
+                zeroIsTransparent ? Transparency::ZeroIsTransparent : Transparency::Opaque);
+    pixmaps->markDrawn(id);
     return true;
+}
+
+void MainProjector::fillTexture(int n, const uint8_t* records, int recordBytes, TextureLight light,
+                                const TexelMap& map, Transparency transparency) {
+    switch (light) {
+    case TextureLight::Intensity:
+        fillLitTexturedPolygon(m_outline.get(), n, map, copyRecords(records, n, m_litVertices.get()), transparency);
+        return;
+    case TextureLight::Colour:
+        fillColourLitTexturedPolygon(m_outline.get(), n, map, copyRecords(records, n, m_colourLitVertices.get()),
+                                     transparency);
+        return;
+    case TextureLight::None:
+        break;
+    }
+    // Texture only: u and v lead every record, whatever its size.
+    for (int i = 0; i < n; ++i) {
+        TextureVertex& vertex = m_textureVertices[i];
+        vertex = TextureVertex{0, 0, {0, 0, 0, 0}};
+        std::memcpy(&vertex.u, records + static_cast<size_t>(i) * recordBytes, sizeof vertex.u);
+        std::memcpy(&vertex.v, records + static_cast<size_t>(i) * recordBytes + sizeof vertex.u, sizeof vertex.v);
+    }
+    fillTexturedPolygon(m_outline.get(), n, map, m_textureVertices.get(), transparency);
 }
 
 void MainProjector::drawTexturedRectangle(const int* vertexNumbers, int count, const uint8_t* record,
@@ -224,7 +314,6 @@ void MainProjector::drawTexturedRectangle(const int* vertexNumbers, int count, c
     PixmapSource* pixmaps = resolvePixmapTable(attributes.pixmapTable);
     if (!pixmaps) return;
     const int id = attributes.pixmapId;
-    const uint32_t flags = static_cast<uint32_t>(attributes.flags);
     const int width = pixmaps->getWidth(id);
     const int height = pixmaps->getHeight(id);
     if (width <= 0 || height <= 0) return;
@@ -235,8 +324,8 @@ void MainProjector::drawTexturedRectangle(const int* vertexNumbers, int count, c
     }
     // The pixmap spans the corners in order: (u0, v0), (u1, v0), (u1, v1), (u0, v1).
     int u0 = 0, u1 = width - 1, v0 = 0, v1 = height - 1;
-    if (flags & 0x01) std::swap(u0, u1);
-    if (flags & 0x02) std::swap(v0, v1);
+    if (attributes.flags & StrokeImageReverseU) std::swap(u0, u1);
+    if (attributes.flags & StrokeImageReverseV) std::swap(v0, v1);
     const auto writeCorners = [&](int recordBytes) {
         std::memset(m_cornerRecords.get(), 0, static_cast<size_t>(count) * recordBytes);
         for (int k = 0; k < count; ++k) {
@@ -245,22 +334,56 @@ void MainProjector::drawTexturedRectangle(const int* vertexNumbers, int count, c
             writeWord(corner + 4, (k & 3) >= 2 ? v1 : v0);
         }
     };
-    int rows = height;
-    if (!pixmaps->lockRows(id, rows, 0, 0, nullptr)) return;
-    int n = 0;
+    const WholePixmap pixmap(*pixmaps, id);
+    if (!pixmap.locked()) return;
+    uint8_t* corners = m_cornerRecords.get();
+    int n = 0, recordBytes = 16;
     if (bytesPerPixel() == 1) {
-        writeCorners(16);
-        setInterpolationMode(3);
-        uint8_t* corners = m_cornerRecords.get();
-        n = screenPolygon(vertexNumbers, count, fullyInside, &corners, 16, nullptr);
+        writeCorners(recordBytes);
+        setInterpolationMode(InterpolateLitTexture16);
+        n = screenPolygon(vertexNumbers, count, fullyInside, &corners, recordBytes, nullptr);
     }
     if (n == 0) {
-        writeCorners(24);
-        setInterpolationMode(4);
-        uint8_t* corners = m_cornerRecords.get();
-        screenPolygon(vertexNumbers, count, fullyInside, &corners, 24, nullptr);
+        recordBytes = 24;
+        writeCorners(recordBytes);
+        corners = m_cornerRecords.get();
+        setInterpolationMode(InterpolateLitTexture24);
+        n = screenPolygon(vertexNumbers, count, fullyInside, &corners, recordBytes, nullptr);
     }
-    pixmaps->unlock();
+    if (n == 0 || !pixmap.map().texels) return;
+    const bool zeroIsTransparent = attributes.flags & StrokeImageZeroTransparent;
+    fillTexture(n, corners, recordBytes, TextureLight::None, pixmap.map(),
+                zeroIsTransparent ? Transparency::ZeroIsTransparent : Transparency::Opaque);
+    pixmaps->markDrawn(id);
+}
+
+// The image upright on the screen, centred on its projected vertex, as large as
+// factor x its texels are in world units at the vertex's depth. Its colour 0 is
+// transparent, as a cut-out figure's background should be. It is drawn with nearest
+// texels whether the view moves or rests: blending would pull the transparent colour
+// into its rim. A billboard whose centre lies outside the view is not drawn.
+void MainProjector::drawBillboard(const int* vertexNumbers, const uint8_t* record, int fullyInside) {
+    if (attributeRecordSize() < 1 + static_cast<int>(sizeof(BillboardAttributes))) return;
+    BillboardAttributes attributes;
+    std::memcpy(&attributes, record + 1, sizeof attributes);
+    PixmapSource* pixmaps = resolvePixmapTable(attributes.pixmapTable);
+    if (!pixmaps) return;
+    setInterpolationMode(InterpolateNothing);
+    if (screenPolygon(vertexNumbers, 1, fullyInside, nullptr, 0, nullptr) != 1) return;
+    float distance, halfWidth, halfHeight;
+    getView(distance, halfWidth, halfHeight);
+    // Camera x and y are scaled by d / sx and d / sy, and the perspective divides by z.
+    const float z = bufferedVertex(vertexNumbers[0]).z;
+    const int id = attributes.pixmapId;
+    const int width = truncateToInt(attributes.factor * pixmaps->getWidth(id) * (m_halfExtentX * distance / (halfWidth * z)));
+    const int height =
+        truncateToInt(attributes.factor * pixmaps->getHeight(id) * (m_halfExtentY * distance / (halfHeight * z)));
+    if (width < 1 || height < 1) return;
+    const WholePixmap pixmap(*pixmaps, id);
+    if (!pixmap.locked() || !pixmap.map().texels) return;
+    const ScreenPoint centre = m_outline[0];
+    fillSprite(centre.x - width / 2, centre.y - height / 2, width, height, pixmap.map(), Transparency::ZeroIsTransparent);
+    pixmaps->markDrawn(id);
 }
 
 int MainProjector::openViewport() {

@@ -9,17 +9,18 @@
 #include "camera/Projector3D.h"
 #include "raster/Raster.h"
 
-// Polygon types, the first byte of a polygon's attribute record.
+// Polygon types, the first byte of a polygon's attribute record; what follows it is in
+// camera/TextureSources.h for the textured types.
 enum PolygonType : uint8_t {
-    FlatColourPolygon = 1,     // one colour
-    CornerColourPolygon = 2,   // a colour per corner
-    BillboardPrimitive = 3,    // one vertex, an image drawn facing the viewer
+    FlatColourPolygon = 1,     // one colour (3 bytes)
+    CornerColourPolygon = 2,   // a colour per corner (3 bytes each)
+    BillboardPrimitive = 3,    // one vertex, an image drawn facing the viewer (BillboardAttributes)
     LitTexture16 = 4,          // texture with lighting, 16-byte corner records
     LitTexture24 = 5,          // texture with coloured lighting, 24-byte corner records
     Texture16 = 6,             // texture only, 16-byte records (drawn as type 7 when those fail)
-    Texture24 = 7,             // texture only: the type the scan converter fills
-    OutlinePolygon = 8,
-    TexturedRectangle = 9,     // a pixmap stretched over four corners
+    Texture24 = 7,             // texture only, 24-byte records
+    OutlinePolygon = 8,        // the edges as lines in one colour (3 bytes)
+    TexturedRectangle = 9,     // a pixmap stretched over four corners (StrokeImageAttributes)
 };
 
 // Where openViewport sends the frame.
@@ -69,13 +70,22 @@ public:
     void projectionCentre(int& x, int& y) const { x = m_centreX; y = m_centreY; }
 
 private:
+    // How a textured polygon's corner records light its texture.
+    enum class TextureLight { None, Intensity, Colour };
+
     bool growOutline(int count);
+    // Types 1 and 8: the polygon's one colour filled, or its outline drawn.
+    void drawColour(const int* vertexNumbers, int count, const uint8_t* record, int fullyInside, bool outlineOnly);
     void drawCornerColours(const int* vertexNumbers, int count, const uint8_t* record, int fullyInside);
     // The owner's corner records, the clipped outline and the locked pixmap of a textured
-    // polygon; false when any of them cannot be had. With fill, the pixmap is drawn.
-    bool drawTexture(const int* vertexNumbers, int count, const uint8_t* record, int fullyInside, int mode,
-                     int recordBytes, bool fill);
+    // polygon, filled; false when any of them cannot be had.
+    bool drawTexture(const int* vertexNumbers, int count, const uint8_t* record, int fullyInside,
+                     InterpolationMode mode, int recordBytes, TextureLight light);
+    // The last outline, n vertices, filled from n records of recordBytes each.
+    void fillTexture(int n, const uint8_t* records, int recordBytes, TextureLight light, const TexelMap& map,
+                     Transparency transparency);
     void drawTexturedRectangle(const int* vertexNumbers, int count, const uint8_t* record, int fullyInside);
+    void drawBillboard(const int* vertexNumbers, const uint8_t* record, int fullyInside);
 
     int m_homeX, m_homeY;
     int m_centreX, m_centreY;
@@ -83,9 +93,14 @@ private:
     int m_offscreen = 1;
     int m_clearOnOpen = 1;
 
-    std::unique_ptr<ScreenPoint[]> m_outline;  // m_outlineCapacity + 1 points
-    std::unique_ptr<int[]> m_vertexValues;      // m_outlineCapacity + 1 values
-    std::unique_ptr<TextureVertex[]> m_textureVertices;  // the records handed to the scan converter
+    // Each m_outlineCapacity + 1 long. The fillers take their records in these, which they
+    // may change; the camera's own stay as they are.
+    std::unique_ptr<ScreenPoint[]> m_outline;
+    std::unique_ptr<int[]> m_vertexValues;
+    std::unique_ptr<TextureVertex[]> m_textureVertices;
+    std::unique_ptr<LitTextureVertex[]> m_litVertices;
+    std::unique_ptr<ColourLitTextureVertex[]> m_colourLitVertices;
+    std::unique_ptr<RgbColour[]> m_cornerColours;
     int m_outlineCapacity = 0;
 
     void (*m_progress)() = nullptr;

@@ -30,6 +30,18 @@ enum ClipCode : uint8_t {
     ClipAll = 0x1F,
 };
 
+// What the clipper interpolates in each per-vertex record at a crossing (see
+// interpolatedBytes), named after the polygons whose records have that form.
+enum InterpolationMode : int {
+    InterpolateNothing = 0,
+    InterpolateColour = 1,         // 3 bytes
+    InterpolateFloats = 2,         // 6 floats
+    InterpolateLitTexture16 = 3,   // 4 ints: u, v, intensity, highlight
+    InterpolateLitTexture24 = 4,   // 5 ints, then 3 bytes: u, v, three lights, three highlights
+    InterpolateTexture16 = 5,      // 2 ints: u, v
+    InterpolateTexture24 = 6,      // 2 ints: u, v
+};
+
 // One polygon of the sort list.
 struct SortEntry {
     int polygon;        // 0-based polygon number

@@ -42,9 +42,24 @@ static_assert(sizeof(TexturedPolygonHeader) == 12, "per-corner lighting starts a
 struct StrokeImageAttributes {
     uint32_t pixmapTable;  // handle of the image store
     int32_t pixmapId;
-    int32_t flags;         // 0x01 reverses u, 0x02 reverses v
+    int32_t flags;         // StrokeImageFlags
 };
 static_assert(sizeof(StrokeImageAttributes) == 12, "type-9 attributes are three 32-bit words");
+
+enum StrokeImageFlags : int32_t {
+    StrokeImageReverseU = 0x01,
+    StrokeImageReverseV = 0x02,
+    StrokeImageZeroTransparent = 0x04,  // texel 0 leaves the screen as it was
+};
+
+// The attribute bytes of an image billboard (type 3), as Pixmap3D writes them. Its one
+// vertex is the image's centre; the image shows factor world units per texel.
+struct BillboardAttributes {
+    uint32_t pixmapTable;  // handle of the image store
+    int32_t pixmapId;
+    float factor;
+};
+static_assert(sizeof(BillboardAttributes) == 12, "type-3 attributes are three 32-bit words");
 
 // An image store as the camera uses it. Ids are 1-based; 0 is none.
 class PixmapSource {

@@ -109,16 +109,19 @@ private:
 // the whole life of the module and is never freed.
 Transform3D& sharedFallbackTransform();
 
-// Selects a matrix for the guard's lifetime and selects the point matrix again after.
+// Selects a matrix for the guard's lifetime, then the one that was selected before, so that
+// guards nest and a caller's selection survives whatever its callees select.
 class SelectedMatrix {
 public:
-    SelectedMatrix(Transform3D& transform, MatrixChoice which) : m_transform(transform) {
+    SelectedMatrix(Transform3D& transform, MatrixChoice which)
+        : m_transform(transform), m_previous(transform.selectedMatrix()) {
         m_transform.selectMatrix(which);
     }
-    ~SelectedMatrix() { m_transform.selectMatrix(PointMatrix); }
+    ~SelectedMatrix() { m_transform.selectMatrix(m_previous); }
     SelectedMatrix(const SelectedMatrix&) = delete;
     SelectedMatrix& operator=(const SelectedMatrix&) = delete;
 
 private:
     Transform3D& m_transform;
+    int m_previous;
 };

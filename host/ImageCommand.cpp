@@ -7,7 +7,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <vector>
 
 #include "display/Target.h"
 #include "host/PngWriter.h"
@@ -87,7 +86,12 @@ int runImageCommand(int argc, char** argv) {
     const int id = table.addFile(options.file, nullptr, nullptr, PixmapKind::None, false, false);
     const int width = id ? table.getWidth(id) : 0, height = id ? table.getHeight(id) : 0;
     if (!width || !height) return failWith(table.lastMessage());
-    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+    const size_t rgbBytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 3;
+    std::unique_ptr<uint8_t[]> rgb(new (std::nothrow) uint8_t[rgbBytes]);
+    if (!rgb) {
+        std::fprintf(stderr, "Not enough memory for the %d x %d picture of %s\n", width, height, options.file);
+        return 4;
+    }
     for (int y = 0; y < height; ++y) {
         int rows = 1;
         const uint8_t* row = table.lockRows(id, rows, 0, y, nullptr);
@@ -95,10 +99,10 @@ int runImageCommand(int argc, char** argv) {
             table.unlock();
             return failWith(table.lastMessage());
         }
-        rowToRgb(row, width, table.entry(id)->bytesPerPixel, palette, rgb.data() + static_cast<size_t>(y) * width * 3);
+        rowToRgb(row, width, table.entry(id)->bytesPerPixel, palette, rgb.get() + static_cast<size_t>(y) * width * 3);
         table.unlock();
     }
-    if (!writePng(options.out, width, height, rgb.data())) {
+    if (!writePng(options.out, width, height, rgb.get())) {
         std::fprintf(stderr, "Cannot write %s\n", options.out);
         return 1;
     }

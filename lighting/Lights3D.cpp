@@ -13,8 +13,7 @@
 #include "camera/Projector3D.h"
 #include "camera/Transform3D.h"
 #include "display/Numeric.h"
-#include "objects/VertexNormal3Dtable.h"
-#include "objects/vertex3Dtable.h"
+#include "objects/Geometry.h"
 
 // Entries are indexed by pair number: entry 0 stays zero, pair k is entry k.
 struct DiffuseCache {

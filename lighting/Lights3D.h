@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "camera/Vector3D.h"
-#include "objects/Item3Dtable.h"
+#include "objects/Geometry.h"
 
 class Projector3D;
 class VertexNormal3Dtable;

@@ -63,6 +63,8 @@ void MemoryManager::unlock(uint32_t handle, uint32_t offset) {
 
 uint32_t MemoryManager::size(uint32_t handle) const { return isHandle(handle) ? m_entries[handle].size : 0; }
 
+uint64_t MemoryManager::bytesAvailable() const { return 0; }
+
 uint64_t MemoryManager::bytesInUse() const {
     uint64_t total = 0;
     for (uint32_t handle = 1; m_entries && handle <= m_capacity; ++handle) total += m_entries[handle].size;

@@ -44,6 +44,9 @@ public:
     virtual void unlock(uint32_t handle, uint32_t offset);
     // The block's size in bytes; 0 for a free handle or one outside 1..capacity.
     virtual uint32_t size(uint32_t handle) const;
+    // Bytes that allocate can still give before anything is freed, for a manager that
+    // keeps to a budget; 0 when it cannot tell (a heap gives what the system has).
+    virtual uint64_t bytesAvailable() const;
 
     uint32_t capacity() const { return m_capacity; }
     // Sum of the sizes of all allocated blocks.

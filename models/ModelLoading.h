@@ -3,6 +3,8 @@
 // state.
 #pragma once
 
+#include <cstdint>
+
 #include "models/LoaderState.h"
 #include "models/ModelTables.h"
 #include "models/TextureRequest.h"
@@ -27,6 +29,14 @@ int loadColourTriangles(const char* fileName, int vertexCapacity, int normalCapa
                         int polygonCapacity, ModelTables& modelTables, Lights3D* lights, int oneSided);
 int loadColourQuads(const char* fileName, int vertexCapacity, int normalCapacity, int pairCapacity,
                     int polygonCapacity, ModelTables& modelTables, Lights3D* lights, int oneSided);
+
+// The most polygon records (strokes) the model file can hold: what the polygon (stroke)
+// capacity of a load of it, and whatever is sized by it, need at most. 0 for a file that
+// cannot be measured.
+uint64_t polygonsFileCanHold(const char* fileName);
+uint64_t strokesFileCanHold(const char* fileName);
+// capacity lowered to bound; a negative capacity stays as it is (and fails as before).
+int atMost(int capacity, uint64_t bound);
 
 // Reads a stroke model file into a Strokes3D made on new tables (a pair capacity of 1:
 // strokes use no pairs) and stored in modelTables. drawOption and faceViewer go to the

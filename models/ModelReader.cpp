@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -24,6 +25,13 @@ int ModelReader::peek() {
 }
 
 int ModelReader::collect(char (&word)[WordBufferSize], bool& cut) {
+    if (m_restLength > 0) {
+        std::memcpy(word, m_rest, static_cast<size_t>(m_restLength) + 1);
+        const int length = m_restLength;
+        cut = m_restCut;
+        m_restLength = 0;
+        return length;
+    }
     int c;
     while ((c = peek()) != -1 && isSpace(c)) advance();
     int length = 0;
@@ -41,6 +49,17 @@ int ModelReader::collect(char (&word)[WordBufferSize], bool& cut) {
     return length;
 }
 
+bool ModelReader::keepRest(const char (&word)[WordBufferSize], int length, bool cut, size_t parsedLength) {
+    if (parsedLength == 0) return false;
+    // A number that reaches the cut may go on in the dropped part: it is not taken for a
+    // shorter one.
+    if (parsedLength == static_cast<size_t>(length)) return !cut;
+    m_restLength = length - static_cast<int>(parsedLength);
+    std::memcpy(m_rest, word + parsedLength, static_cast<size_t>(m_restLength) + 1);
+    m_restCut = cut;
+    return true;
+}
+
 bool ModelReader::readWord(char (&word)[WordBufferSize]) {
     bool cut;
     return collect(word, cut) > 0;
@@ -49,11 +68,13 @@ bool ModelReader::readWord(char (&word)[WordBufferSize]) {
 bool ModelReader::readInteger(int& value) {
     char word[WordBufferSize];
     bool cut;
-    if (collect(word, cut) == 0 || cut) return false;
+    const int length = collect(word, cut);
+    if (length == 0) return false;
     char* end;
     errno = 0;
-    long parsed = std::strtol(word, &end, 10);
-    if (*end != '\0' || errno == ERANGE || parsed < INT_MIN || parsed > INT_MAX) return false;
+    const long parsed = std::strtol(word, &end, 10);
+    if (!keepRest(word, length, cut, static_cast<size_t>(end - word))) return false;
+    if (errno == ERANGE || parsed < INT_MIN || parsed > INT_MAX) return false;
     value = static_cast<int>(parsed);
     return true;
 }
@@ -61,17 +82,19 @@ bool ModelReader::readInteger(int& value) {
 bool ModelReader::readFloat(float& value) {
     char word[WordBufferSize];
     bool cut;
-    if (collect(word, cut) == 0 || cut) return false;
+    const int length = collect(word, cut);
+    if (length == 0) return false;
     char* end;
-    float parsed = std::strtof(word, &end);
-    if (*end != '\0' || !std::isfinite(parsed)) return false;
+    const float parsed = std::strtof(word, &end);
+    if (!keepRest(word, length, cut, static_cast<size_t>(end - word))) return false;
+    if (!std::isfinite(parsed)) return false;
     value = parsed;
     return true;
 }
 
-void ModelReader::skipLine() {
+void ModelReader::skipCommentRest() {
     int c;
-    while ((c = peek()) != -1) {
+    for (int taken = 0; taken < CommentRestLength && (c = peek()) != -1; ++taken) {
         advance();
         if (c == '\n') return;
     }

@@ -2,8 +2,10 @@
 //
 // Model files come from web servers, so nothing in them is trusted: a word is kept to at
 // most MaxWordLength characters (the rest of an over-long word is dropped, never taken for
-// the next word), and a number is a whole word that parses completely and fits its type.
-// Anything else is a failed read, which the loaders treat like the end of the file.
+// the next word). Numbers are read as a formatted read takes them: the longest start of
+// the next word that is a number, so "49.0" read as an integer gives 49 and leaves ".0" to
+// be read next. A number that does not fit its type, is not finite or runs past the word
+// bound is a failed read, which the loaders treat like the end of the file.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +13,9 @@
 
 constexpr int MaxWordLength = 99;
 constexpr int WordBufferSize = MaxWordLength + 1;
+// A comment takes at most this many characters of the rest of its line, the line break
+// included; a longer rest goes on being read as words.
+constexpr int CommentRestLength = 119;
 
 class ModelReader {
 public:
@@ -21,16 +26,31 @@ public:
 
     // The next word, zero-terminated; false when no word is left.
     bool readWord(char (&word)[WordBufferSize]);
-    // The next word as a decimal int (sign allowed); false when it is missing, is not
-    // wholly a number or does not fit an int.
+    // A decimal int (sign allowed) from the start of the next word; false when the word
+    // does not start with one or it does not fit an int.
     bool readInteger(int& value);
-    // The next word as a float; false when it is missing, is not wholly a number, or is
-    // NaN or infinite (coordinates must stay finite).
+    // A float from the start of the next word; false when it does not start with one, or
+    // the number is NaN or infinite (coordinates must stay finite).
     bool readFloat(float& value);
-    // Drops the rest of the current line, the line break included.
-    void skipLine();
+    // Drops what is left of the current line after a comment word, up to
+    // CommentRestLength characters.
+    void skipCommentRest();
 
-    // A "//" at the start of a word opens a comment that runs to the end of the line.
+    // Reads items until none is left or readItem(word) returns false. Each item starts
+    // with a word; comment words and the rest of their line are skipped here.
+    template <class ItemReader>
+    void readItems(ItemReader&& readItem) {
+        char word[WordBufferSize];
+        while (readWord(word)) {
+            if (isComment(word)) {
+                skipCommentRest();
+                continue;
+            }
+            if (!readItem(static_cast<const char*>(word))) return;
+        }
+    }
+
+    // A "//" at the start of a word opens a comment.
     static bool isComment(const char* word) { return word[0] == '/' && word[1] == '/'; }
     // Keywords are lower-case ASCII words matched in any letter case.
     static bool isKeyword(const char* word, const char* keyword);
@@ -42,9 +62,16 @@ private:
     // Collects the next word; returns its kept length (0: none) and sets cut when the word
     // was longer than the buffer.
     int collect(char (&word)[WordBufferSize], bool& cut);
+    // A number parsed from the start of word (kept length, cut as collect gave them)
+    // leaves the rest of the word to be read next; parsedLength 0 means no number.
+    bool keepRest(const char (&word)[WordBufferSize], int length, bool cut, size_t parsedLength);
 
     std::FILE* m_file;
     unsigned char m_buffer[65536];
     size_t m_position = 0;
     size_t m_filled = 0;
+    // What a number read left of its word: handed out as the next word.
+    char m_rest[WordBufferSize] = {};
+    int m_restLength = 0;
+    bool m_restCut = false;  // the word the rest came from was cut at the bound
 };

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "models/LoaderOutput.h"
+#include "models/ModelFile.h"
 #include "models/ModelLoading.h"
 #include "models/ModelReader.h"
 #include "objects/ColorPatches3D.h"
@@ -15,7 +16,7 @@
 #include "objects/Geometry.h"
 #include "objects/TexturePatches3D.h"
 #include "objects/TexturePolygons3D.h"
-#include "pixmap/PixmapTable.h"
+#include "pixmap/Pixmap.h"
 
 namespace {
 
@@ -108,15 +109,12 @@ Item readPatch(ModelReader& reader, int kind, ColorPatches3D& patches, TexturePa
 // Reads items until one ends the reading or no word is left.
 void readItems(ModelReader& reader, ColorPatches3D& patches, TexturePatches3D* textured, ReadingState& state,
                float scale, const char* fileName) {
-    char word[WordBufferSize];
-    while (reader.readWord(word)) {
-        if (ModelReader::isComment(word)) {
-            reader.skipLine();
-        } else if (ModelReader::isKeyword(word, "notexture")) {
+    reader.readItems([&](const char* word) {
+        if (ModelReader::isKeyword(word, "notexture")) {
         } else if (ModelReader::isKeyword(word, "color")) {
-            if (!readColour(reader, state.front, 3) || !readColour(reader, state.back, 3)) return;
+            if (!readColour(reader, state.front, 3) || !readColour(reader, state.back, 3)) return false;
         } else if (ModelReader::isKeyword(word, "bothcolor")) {
-            if (!readColour(reader, state.front, 3)) return;
+            if (!readColour(reader, state.front, 3)) return false;
             for (int k = 0; k < 3; ++k) state.back[k] = state.front[k];
         } else if (ModelReader::isKeyword(word, "shading")) {
             state.bits &= ~NoShadingBit;
@@ -130,10 +128,36 @@ void readItems(ModelReader& reader, ColorPatches3D& patches, TexturePatches3D* t
             state.bits |= FlashBit;
         } else {
             if (readPatch(reader, patchKind(word), patches, textured, state, scale, fileName) == Item::EndOfReading)
-                return;
+                return false;
             if (state.patches % 8 == 0) printProgress(state.patches);
         }
-    }
+        return true;
+    });
+}
+
+// Words and numbers of the shortest patch record: a label and sixteen points.
+constexpr int PatchTokens = 1 + 16 * 3;
+
+// The capacities the loader was given, lowered to what the file can fill: one patch per
+// record with its sixteen control points, and from each patch a grid of
+// (2^u + 1) x (2^v + 1) split points, each at most one position, normal and pair.
+struct PatchCapacities {
+    int patches, patchVertices, vertices, normals, pairs;
+};
+
+PatchCapacities boundByFile(const char* fileName, int patchCapacity, int patchVertexCapacity, int u, int v,
+                            int vertexCapacity, int normalCapacity, int pairCapacity) {
+    const uint64_t patches = recordsFileCanHold(fileName, PatchTokens);
+    PatchCapacities bounded{atMost(patchCapacity, patches), atMost(patchVertexCapacity, saturatingProduct(patches, 16)),
+                            vertexCapacity, normalCapacity, pairCapacity};
+    // Exponents out of range fail the polygon object's capacity below.
+    if (u < 0 || v < 0 || u > 32 || v > 32) return bounded;
+    const uint64_t gridPoints = saturatingProduct((uint64_t{1} << u) + 1, (uint64_t{1} << v) + 1);
+    const uint64_t splitPoints = saturatingProduct(patches, gridPoints);
+    bounded.vertices = atMost(vertexCapacity, splitPoints);
+    bounded.normals = atMost(normalCapacity, splitPoints);
+    bounded.pairs = atMost(pairCapacity, splitPoints);
+    return bounded;
 }
 
 // patchCapacity x 2^u x 2^v, when the exponents are in range and the product fits.
@@ -161,33 +185,29 @@ int loadPatchModel(const char* fileName, int patchCapacity, int patchVertexCapac
                    ModelTables& modelTables, float scale, PixmapTable* pixmapTable, int drawOption, Lights3D* lights,
                    int oneSided) {
     loadError = 0;
-    if (!createModelTables(vertexCapacity, normalCapacity, pairCapacity, modelTables, fileName)) return 0;
+    const PatchCapacities capacities = boundByFile(fileName, patchCapacity, patchVertexCapacity, uExponent,
+                                                   vExponent, vertexCapacity, normalCapacity, pairCapacity);
+    if (!createModelTables(capacities.vertices, capacities.normals, capacities.pairs, modelTables, fileName))
+        return 0;
 
     uint32_t capacity = 0;
-    ColorPolygons3D* polygons = polygonCapacity(patchCapacity, uExponent, vExponent, capacity)
+    ColorPolygons3D* polygons = polygonCapacity(capacities.patches, uExponent, vExponent, capacity)
                                     ? createPolygonObject(capacity, modelTables, lights, pixmapTable, drawOption)
                                     : nullptr;
-    if (!polygons || !polygons->isValid()) {
-        delete polygons;
-        std::printf("Cannot create ColorPolygons3D (memory?) [%s]\n\r", fileName);
-        loadError = 1;
-        return 0;
-    }
+    if (!madeWhole(polygons, "Cannot create ColorPolygons3D (memory?) [%s]\n\r", fileName)) return 0;
 
     patchTables.normals = nullptr;
     patchTables.pairs = nullptr;
-    patchTables.vertices = patchVertexCapacity < 0
+    patchTables.vertices = capacities.patchVertices < 0
                                ? nullptr
-                               : new (std::nothrow) vertex3Dtable(static_cast<uint32_t>(patchVertexCapacity));
-    if (!patchTables.vertices || !patchTables.vertices->isValid()) {
+                               : new (std::nothrow) vertex3Dtable(static_cast<uint32_t>(capacities.patchVertices));
+    if (!madeWhole(patchTables.vertices, "Cannot create vertex3Dtable for %s. (memory?)\n\r", fileName)) {
         delete polygons;
-        std::printf("Cannot create vertex3Dtable for %s. (memory?)\n\r", fileName);
-        loadError = 1;
         return 0;
     }
 
     // The patch object takes the polygon object, whether or not it can be made whole.
-    const uint32_t patchSlots = static_cast<uint32_t>(patchCapacity);
+    const uint32_t patchSlots = static_cast<uint32_t>(capacities.patches);
     TexturePatches3D* textured = nullptr;
     ColorPatches3D* patches = nullptr;
     if (pixmapTable)
@@ -196,38 +216,29 @@ int loadPatchModel(const char* fileName, int patchCapacity, int patchVertexCapac
     else
         patches = new (std::nothrow) ColorPatches3D(patchSlots, patchTables.vertices, lights, polygons, nullptr);
     if (!patches) delete polygons;
-    if (!patches || !patches->isValid()) {
-        delete patches;
-        std::printf(pixmapTable ? "Cannot create TexturePatches3D for %s. (memory?)\n\r"
-                                : "Cannot create ColorPatches3D for %s. (memory?)\n\r",
-                    fileName);
-        loadError = 1;
+    if (!madeWhole(patches,
+                   pixmapTable ? "Cannot create TexturePatches3D for %s. (memory?)\n\r"
+                               : "Cannot create ColorPatches3D for %s. (memory?)\n\r",
+                   fileName))
         return 0;
-    }
     patchTables.object = patches;
 
     polygons->setMaterial(0.2f, 1.3f, 0.9f, 1.0f, 10.0f);
     if (oneSided) polygons->setBackFaces(0);
 
-    if (verboseLoading) std::printf("Loading File %s....         0", fileName);
-    // Binary, the same bytes on every system: CR is white space to the reader.
-    std::FILE* file = std::fopen(fileName, "rb");
-    if (!file) {
-        std::printf("[%s]:OPEN ERROR\n\r", fileName);
-        loadError = 2;
-        return 0;
+    {
+        ModelFile file(fileName, "[%s]:OPEN ERROR\n\r");
+        if (!file.isOpen()) return 0;
+        ReadingState state;
+        readItems(file.reader(), *patches, textured, state, scale, fileName);
+        printProgress(state.patches);
+        if (verboseLoading) {
+            std::printf("\n\r");
+            std::printf("Total %d patches, %d vertices\n\r", static_cast<int>(patches->count()),
+                        static_cast<int>(patchTables.vertices->count()));
+            state.range.print();
+        }
     }
-    ReadingState state;
-    ModelReader reader(file);
-    readItems(reader, *patches, textured, state, scale, fileName);
-    printProgress(state.patches);
-    if (verboseLoading) {
-        std::printf("\n\r");
-        std::printf("Total %d patches, %d vertices\n\r", static_cast<int>(patches->count()),
-                    static_cast<int>(patchTables.vertices->count()));
-        state.range.print();
-    }
-    std::fclose(file);
 
     if (!patches->split(uExponent, vExponent, -1, nullptr)) std::printf("Error spliting [%s]......\a\a\n\r", fileName);
     if (verboseLoading) {

@@ -7,7 +7,7 @@
 
 #include "models/ModelLoading.h"
 #include "objects/Pixmap3D.h"
-#include "pixmap/PixmapTable.h"
+#include "pixmap/Pixmap.h"
 
 namespace {
 

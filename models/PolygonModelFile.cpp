@@ -132,22 +132,16 @@ bool linkCorners(const Vector3D (&corners)[4], int x, int y, int w, int h, Vecto
 unsigned readTexturedPolygons(ModelReader& reader, TextureRequester& requester, VertexRange& range) {
     TextureState texture;
     unsigned polygons = 0;
-    char word[WordBufferSize];
-    bool reading = true;
-    while (reading && reader.readWord(word)) {
-        if (ModelReader::isComment(word)) {
-            reader.skipLine();
-            continue;
-        }
-        if (ModelReader::isKeyword(word, "notexture") || applyStateKeyword(word, texture.bits)) continue;
-        if (ModelReader::isKeyword(word, "texture")) {
-            reading = readTexture(reader, texture);
-            continue;
-        }
+    reader.readItems([&](const char* word) {
+        if (ModelReader::isKeyword(word, "notexture") || applyStateKeyword(word, texture.bits)) return true;
+        if (ModelReader::isKeyword(word, "texture")) return readTexture(reader, texture);
         // Any other word is a label that starts a polygon record.
         TextureRequest record;
         record.rectangleKind = rectangleKind(word);
-        if (!readPolygonRecord(reader, static_cast<RectangleKind>(record.rectangleKind), record, range)) break;
+        if (!readPolygonRecord(reader, static_cast<RectangleKind>(record.rectangleKind), record, range)) return false;
+        // Before any texture item there is no file to fetch: an empty name would name the
+        // page's own folder, or the scene file itself.
+        if (texture.name[0] == '\0') return true;
         std::snprintf(record.textureName, sizeof record.textureName, "%s", texture.name);
         // A link of no width or height, or over a rectangle without extent, is no link.
         if (texture.linked && texture.w != 0 && texture.h != 0 &&
@@ -156,9 +150,10 @@ unsigned readTexturedPolygons(ModelReader& reader, TextureRequester& requester, 
             std::snprintf(record.linkText, sizeof record.linkText, "%s", texture.link);
         }
         record.stateBits = texture.bits;
-        reading = requester.request(record);
-        if (reading && ++polygons % 64 == 0) printProgress(polygons);
-    }
+        if (!requester.request(record)) return false;
+        if (++polygons % 64 == 0) printProgress(polygons);
+        return true;
+    });
     printProgress(polygons);
     return polygons;
 }

@@ -10,6 +10,11 @@
 #include "models/ModelReader.h"
 #include "models/TextureRequest.h"
 
+// Words and numbers in the shortest record of either format: a label, six colour
+// integers and six numbers per corner (a textured record has four corners and may add
+// texture coordinates).
+constexpr int shortestRecordTokens(int corners) { return 1 + 6 + 6 * corners; }
+
 // Reads the items of a textured polygon file up to the end of the file or the first item
 // that ends the loading, printing the running count every 64 records and at the end.
 // Each record reaches the requester with the model's own fields left empty. Returns the

@@ -3,12 +3,13 @@
 #include <cstdio>
 #include <new>
 
+#include "models/ModelFile.h"
 #include "models/ModelLoading.h"
 #include "models/PolygonModelFile.h"
 #include "objects/ColorPolygons3D.h"
 #include "objects/Geometry.h"
 #include "objects/TexturePolygons3D.h"
-#include "pixmap/PixmapTable.h"
+#include "pixmap/Pixmap.h"
 
 namespace {
 
@@ -44,102 +45,104 @@ private:
     ColorPolygons3D& m_object;
 };
 
-// Material and back faces as every polygon loader sets them.
-void prepareObject(ColorPolygons3D& object, int oneSided) {
-    object.setMaterial(0.2f, 1.3f, 0.9f, 1.0f, 10.0f);
-    if (oneSided) object.setBackFaces(0);
+// The capacities a polygon loader was given, each lowered to what the file can fill:
+// one polygon per record, and each record brings at most its corners to each table.
+struct PolygonCapacities {
+    int vertices, normals, pairs, polygons;
+
+    PolygonCapacities(const char* fileName, int corners, int vertexCapacity, int normalCapacity, int pairCapacity,
+                      int polygonCapacity)
+        : vertices(vertexCapacity), normals(normalCapacity), pairs(pairCapacity), polygons(polygonCapacity) {
+        // An empty name reads no file: the empty object keeps what the caller asked for.
+        if (fileName[0] == '\0') return;
+        const uint64_t records = recordsFileCanHold(fileName, shortestRecordTokens(corners));
+        const uint64_t elements = saturatingProduct(records, static_cast<uint64_t>(corners));
+        vertices = atMost(vertices, elements);
+        normals = atMost(normals, elements);
+        pairs = atMost(pairs, elements);
+        polygons = atMost(polygons, records);
+    }
+};
+
+// The tables and the polygon object every polygon loader starts with, the object in the
+// record with the material and back faces set; false (reported) when any cannot be made.
+template <class Object, class... ObjectArguments>
+bool createPolygonModel(const char* fileName, const PolygonCapacities& capacities, int corners,
+                        ModelTables& modelTables, Lights3D* lights, int oneSided, const char* failureFormat,
+                        ObjectArguments... objectArguments) {
+    loadError = 0;
+    if (!createModelTables(capacities.vertices, capacities.normals, capacities.pairs, modelTables, fileName))
+        return false;
+    Object* object = capacities.polygons < 0
+                         ? nullptr
+                         : new (std::nothrow) Object(capacities.polygons, corners, modelTables.vertices,
+                                                     modelTables.normals, modelTables.pairs, lights,
+                                                     objectArguments..., nullptr);
+    if (!madeWhole(object, failureFormat, fileName)) return false;
+    modelTables.object = object;
+    object->setMaterial(0.2f, 1.3f, 0.9f, 1.0f, 10.0f);
+    if (oneSided) object->setBackFaces(0);
+    return true;
 }
 
-void printStatistics(const char* fileName, const ModelTables& tables, const ColorPolygons3D& object,
-                     const VertexRange& range) {
+void printStatistics(const char* fileName, const ModelTables& tables, const VertexRange& range) {
     if (!verboseLoading) return;
     std::printf("\n\r");
     std::printf("%s: Total %d vertices, %d normals, %d pairs, %d polygons,\n\r", fileName,
                 static_cast<int>(tables.vertices->count()), static_cast<int>(tables.normals->count()),
-                static_cast<int>(tables.pairs->count()), static_cast<int>(object.count()));
+                static_cast<int>(tables.pairs->count()),
+                static_cast<int>(static_cast<ColorPolygons3D*>(tables.object)->count()));
     range.print();
-}
-
-// The progress line's start and the file, or null (loadError 2) after the open error line.
-std::FILE* openModelFile(const char* fileName, const char* openErrorFormat) {
-    if (verboseLoading) std::printf("Loading File %s....         0", fileName);
-    // Binary, the same bytes on every system: CR is white space to the reader.
-    std::FILE* file = std::fopen(fileName, "rb");
-    if (!file) {
-        std::printf(openErrorFormat, fileName);
-        loadError = 2;
-    }
-    return file;
 }
 
 int loadColourPolygons(const char* fileName, int corners, const char* tableFullFormat, int vertexCapacity,
                        int normalCapacity, int pairCapacity, int polygonCapacity, ModelTables& modelTables,
                        Lights3D* lights, int oneSided) {
-    loadError = 0;
-    if (!createModelTables(vertexCapacity, normalCapacity, pairCapacity, modelTables, fileName)) return 0;
-    auto* object = polygonCapacity < 0
-                       ? nullptr
-                       : new (std::nothrow) ColorPolygons3D(polygonCapacity, corners, modelTables.vertices,
-                                                            modelTables.normals, modelTables.pairs, lights, nullptr);
-    if (!object || !object->isValid()) {
-        delete object;
-        std::printf("Cannot create ColorPolygons3D (memory?) [%s]\n\r", fileName);
-        loadError = 1;
+    const PolygonCapacities capacities(fileName, corners, vertexCapacity, normalCapacity, pairCapacity,
+                                       polygonCapacity);
+    if (!createPolygonModel<ColorPolygons3D>(fileName, capacities, corners, modelTables, lights, oneSided,
+                                             "Cannot create ColorPolygons3D (memory?) [%s]\n\r"))
         return 0;
-    }
-    modelTables.object = object;
-    prepareObject(*object, oneSided);
     if (fileName[0] == '\0') return 1;
-    std::FILE* file = openModelFile(fileName, "[%s] OPEN ERROR\n\r");
-    if (!file) return 0;
+    ModelFile file(fileName, "[%s] OPEN ERROR\n\r");
+    if (!file.isOpen()) return 0;
 
-    ModelReader reader(file);
     VertexRange range;
-    PolygonAdder adder(*object);
+    PolygonAdder adder(*static_cast<ColorPolygons3D*>(modelTables.object));
     bool full;
-    readColourPolygons(reader, corners, adder, range, full);
+    readColourPolygons(file.reader(), corners, adder, range, full);
     if (full) std::printf(tableFullFormat, fileName);
-    printStatistics(fileName, modelTables, *object, range);
-    std::fclose(file);
+    printStatistics(fileName, modelTables, range);
     return 1;
 }
 
 }  // namespace
 
-int loadPolygonModel(TextureRequester& fetcher, const char* fileName, int vertexCapacity, int normalCapacity, int pairCapacity,
+uint64_t polygonsFileCanHold(const char* fileName) { return recordsFileCanHold(fileName, shortestRecordTokens(4)); }
+
+int loadPolygonModel(TextureRequester& fetcher, const char* fileName, int vertexCapacity, int normalCapacity,
+                     int pairCapacity,
                      int polygonCapacity, ModelTables& modelTables, Lights3D* lights, PixmapTable* pixmapTable,
                      int drawOption, int oneSided) {
-    loadError = 0;
-    if (!createModelTables(vertexCapacity, normalCapacity, pairCapacity, modelTables, fileName)) return 0;
-    auto* object = polygonCapacity < 0
-                       ? nullptr
-                       : new (std::nothrow) TexturePolygons3D(polygonCapacity, 4, modelTables.vertices,
-                                                              modelTables.normals, modelTables.pairs, lights,
-                                                              pixmapTable, drawOption, nullptr);
-    if (!object || !object->isValid()) {
-        delete object;
-        std::printf("Cannot create TexturePolygons3D (memory?) [%s]\n\r", fileName);
-        loadError = 1;
+    const PolygonCapacities capacities(fileName, 4, vertexCapacity, normalCapacity, pairCapacity, polygonCapacity);
+    if (!createPolygonModel<TexturePolygons3D>(fileName, capacities, 4, modelTables, lights, oneSided,
+                                               "Cannot create TexturePolygons3D (memory?) [%s]\n\r", pixmapTable,
+                                               drawOption))
         return 0;
-    }
-    modelTables.object = object;
-    prepareObject(*object, oneSided);
     if (fileName[0] == '\0') return 1;
-    std::FILE* file = openModelFile(fileName, "[%s]: OPEN ERROR\n\r");
-    if (!file) return 0;
+    ModelFile file(fileName, "[%s]: OPEN ERROR\n\r");
+    if (!file.isOpen()) return 0;
 
     TextureRequest model;
     model.pixmapTable = pixmapTable;
     model.pixmapTableHandle = pixmapTable ? pixmapTable->handle() : 0;
     model.modelTables = &modelTables;
-    model.objectHandle = object->ownerHandle();
-    model.polygonCapacity = polygonCapacity;
+    model.objectHandle = static_cast<TexturePolygons3D*>(modelTables.object)->ownerHandle();
+    model.polygonCapacity = capacities.polygons;
     ModelRequester requester(fetcher, model);
-    ModelReader reader(file);
     VertexRange range;
-    readTexturedPolygons(reader, requester, range);
-    printStatistics(fileName, modelTables, *object, range);
-    std::fclose(file);
+    readTexturedPolygons(file.reader(), requester, range);
+    printStatistics(fileName, modelTables, range);
     return 1;
 }
 

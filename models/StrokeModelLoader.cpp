@@ -3,6 +3,7 @@
 #include <new>
 
 #include "models/LoaderOutput.h"
+#include "models/ModelFile.h"
 #include "models/ModelLoading.h"
 #include "models/ModelReader.h"
 #include "objects/Geometry.h"
@@ -35,11 +36,21 @@ Item readStroke(ModelReader& reader, Strokes3D& strokes, const char* fileName, i
     return Item::Read;
 }
 
+// Words and numbers of a stroke item: the keyword and nine floats. Each stroke brings at
+// most two positions and one normal.
+constexpr int StrokeTokens = 10;
+
 }  // namespace
+
+uint64_t strokesFileCanHold(const char* fileName) { return recordsFileCanHold(fileName, StrokeTokens); }
 
 int loadStrokeModel(const char* fileName, int strokeCapacity, int vertexCapacity, int normalCapacity,
                     ModelTables& modelTables, PixmapTable* pixmapTable, int drawOption, int faceViewer) {
     loadError = 0;
+    const uint64_t strokesInFile = strokesFileCanHold(fileName);
+    strokeCapacity = atMost(strokeCapacity, strokesInFile);
+    vertexCapacity = atMost(vertexCapacity, saturatingProduct(strokesInFile, 2));
+    normalCapacity = atMost(normalCapacity, strokesInFile);
     if (!createModelTables(vertexCapacity, normalCapacity, 1, modelTables, fileName)) return 0;
     if (!pixmapTable) {
         std::printf("Well, pixmap table is requested.\r\n");
@@ -47,34 +58,17 @@ int loadStrokeModel(const char* fileName, int strokeCapacity, int vertexCapacity
     }
     auto* strokes = new (std::nothrow) Strokes3D(strokeCapacity, modelTables.vertices, modelTables.normals,
                                                  pixmapTable, drawOption, faceViewer, nullptr);
-    if (!strokes || !strokes->isValid()) {
-        delete strokes;
-        std::printf("Cannot create Strokes3D (memory?) [%s]\n\r", fileName);
-        loadError = 1;
-        return 0;
-    }
+    if (!madeWhole(strokes, "Cannot create Strokes3D (memory?) [%s]\n\r", fileName)) return 0;
     modelTables.object = strokes;
 
-    if (verboseLoading) std::printf("Loading File %s....         0", fileName);
-    // Binary, the same bytes on every system: CR is white space to the reader.
-    std::FILE* file = std::fopen(fileName, "rb");
-    if (!file) {
-        std::printf("[%s] OPEN ERROR\n\r", fileName);
-        loadError = 2;
-        return 0;
-    }
-
-    ModelReader reader(file);
+    ModelFile file(fileName, "[%s] OPEN ERROR\n\r");
+    if (!file.isOpen()) return 0;
+    ModelReader& reader = file.reader();
     VertexRange range;
     int lastStroke = 0;
     unsigned count = 0;
-    char word[WordBufferSize];
-    bool reading = true;
-    while (reading && reader.readWord(word)) {
-        if (ModelReader::isComment(word)) {
-            reader.skipLine();
-            continue;
-        }
+    reader.readItems([&](const char* word) {
+        bool reading = true;
         if (ModelReader::isKeyword(word, "stroke")) {
             reading = readStroke(reader, *strokes, fileName, lastStroke, range) == Item::Read;
             if (reading) ++count;
@@ -92,7 +86,8 @@ int loadStrokeModel(const char* fileName, int strokeCapacity, int vertexCapacity
             std::printf("[%s]: What is \"%s\"? ", fileName, word);
         }
         if (count % 8 == 0 || !reading) printProgress(count);
-    }
+        return reading;
+    });
 
     if (verboseLoading) {
         std::printf("\n\r");
@@ -101,6 +96,5 @@ int loadStrokeModel(const char* fileName, int strokeCapacity, int vertexCapacity
                     static_cast<int>(modelTables.normals->count()));
         range.print();
     }
-    std::fclose(file);
     return 1;
 }

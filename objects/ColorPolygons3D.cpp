@@ -71,11 +71,8 @@ void ColorPolygons3D::reportSizes(int& polygons, int& vertices, int& slotsPerPol
     polygons = static_cast<int>(std::min<uint32_t>(count(), 0x7FFFFFFF));
     vertices = static_cast<int>(std::min<uint32_t>(m_positions->capacity(), 0x7FFFFFFF));
     slotsPerPolygon = static_cast<int>(m_slots);
-    switch (m_shadingMethod) {
-    case CornerLit: attributeBytes = 3 * slotsPerPolygon; break;
-    case OutlineOnly: attributeBytes = 0; break;
-    default: attributeBytes = 3; break;
-    }
+    // One colour per polygon (outlines too, for their lines), or one per corner.
+    attributeBytes = m_shadingMethod == CornerLit ? 3 * slotsPerPolygon : 3;
 }
 
 void ColorPolygons3D::resetFrame() {

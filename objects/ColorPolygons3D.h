@@ -9,7 +9,7 @@
 //   1 lit, the mean of its lit corner colours          type 1, 3 bytes
 //   2 lit, one colour per corner                       type 2, 3 bytes per corner
 //   3 depth-sorted through the camera's direct shading entry (no polygons are added)
-//   4 outline only                                     type 8, no attributes
+//   4 outline only                                     type 8, the colour of its lines
 // Any other method draws nothing.
 #pragma once
 

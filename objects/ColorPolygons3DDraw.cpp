@@ -128,11 +128,8 @@ const uint8_t* ColorPolygons3D::keyed(const uint8_t* colour) const {
 void ColorPolygons3D::drawStored(Projector3D& camera, int firstVertex) {
     forEachFacedPolygon(camera, [&](uint32_t index, bool away) {
         const uint8_t* colour = away ? backColour(index) : frontColour(index);
-        if (m_shadingMethod == OutlineOnly) {
-            addCameraPolygon(camera, colour, OutlinePolygon, 0, firstVertex);
-        } else {
-            addCameraPolygon(camera, colour, FlatColourPolygon, 3, firstVertex);
-        }
+        addCameraPolygon(camera, colour, m_shadingMethod == OutlineOnly ? OutlinePolygon : FlatColourPolygon, 3,
+                         firstVertex);
     });
 }
 

@@ -28,8 +28,10 @@ void Object3D::resetFrame() {
 }
 
 void Object3D::transformFrame(Transform3D& transform) {
-    transform.selectMatrix(PointMatrix);
-    transform.apply(&m_origin, 1, nullptr);
+    {
+        SelectedMatrix points(transform, PointMatrix);
+        transform.apply(&m_origin, 1, nullptr);
+    }
     SelectedMatrix normals(transform, NormalMatrix);
     for (Vector3D* axis : {&m_xAxis, &m_yAxis, &m_zAxis}) transform.apply(axis, 1, nullptr);
 }

@@ -1,9 +1,11 @@
 // The image billboard: one camera-space point and a type-3 primitive naming its pixmap.
 #include "objects/Pixmap3D.h"
 
+#include "camera/MainProjector.h"
 #include "camera/Projector3D.h"
+#include "camera/TextureSources.h"
 #include "camera/Transform3D.h"
-#include "pixmap/PixmapTable.h"
+#include "pixmap/Pixmap.h"
 
 Pixmap3D::Pixmap3D(PixmapTable* pixmaps, int32_t pixmapId) : m_pixmaps(pixmaps), m_pixmapId(pixmapId) {}
 
@@ -24,17 +26,23 @@ void Pixmap3D::draw(Projector3D& camera, Transform3D& transform) {
 
     // The frame's second axis and its origin, into the world and then the camera frame.
     Vector3D axis = yAxis();
-    transform.selectMatrix(VectorMatrix);
-    transform.apply(&axis, 1, nullptr);
+    {
+        SelectedMatrix vectors(transform, VectorMatrix);
+        transform.apply(&axis, 1, nullptr);
+    }
     camera.rotateToCamera(&axis, 1, nullptr);
     Vector3D centre = origin();
-    transform.selectMatrix(PointMatrix);
-    transform.apply(&centre, 1, nullptr);
+    {
+        SelectedMatrix points(transform, PointMatrix);
+        transform.apply(&centre, 1, nullptr);
+    }
     camera.worldToCamera(&centre, 1, nullptr);
 
     const float size = camera.screenLength(vectorLength(centre), m_scale);
     BillboardAttributes attributes{m_pixmaps ? m_pixmaps->handle() : 0, 0, 1.0f};
     attributes.pixmapId = choosePixmap(centre, axis, size, attributes.factor);
+    // The placement's scale, which the axis has taken on, scales the image as it does a model.
+    attributes.factor *= vectorLength(axis);
     int* slots = camera.addPolygon(reinterpret_cast<const uint8_t*>(&attributes), BillboardPrimitive,
                                    sizeof(attributes));
     if (slots) slots[0] = first + 1;

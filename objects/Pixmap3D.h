@@ -1,7 +1,6 @@
 // An image billboard: one pixmap drawn at the object's origin, facing the viewer and sized
 // by its distance. It queues a single-vertex camera primitive of type 3 whose attribute
-// record names the image store, the pixmap and a size factor; the main camera fills
-// nothing for that type, so only a camera that draws type 3 shows it.
+// record names the image store, the pixmap and a size factor (camera/TextureSources.h).
 #pragma once
 
 #include <cstdint>
@@ -12,16 +11,6 @@
 class PixmapTable;
 class Projector3D;
 class Transform3D;
-
-// The attribute bytes of a billboard's type-3 primitive.
-struct BillboardAttributes {
-    uint32_t pixmapTable;  // handle of the image store (camera/HandleRegistry.h)
-    int32_t pixmapId;
-    float factor;          // size factor chosen with the pixmap
-};
-static_assert(sizeof(BillboardAttributes) == 12, "type-3 attributes are three 32-bit words");
-
-constexpr uint8_t BillboardPrimitive = 3;
 
 class Pixmap3D : public Object3D {
 public:

@@ -9,10 +9,11 @@
 #include <new>
 
 #include "camera/Allocation.h"
+#include "camera/MainProjector.h"
 #include "camera/Projector3D.h"
 #include "camera/Transform3D.h"
 #include "objects/vertex3Dtable.h"
-#include "pixmap/PixmapTable.h"
+#include "pixmap/Pixmap.h"
 
 // An image made for one viewing direction. direction is in the stroke's own frame: x along
 // the stroke's normal N, y along its direction D (start to end), z along N x D.
@@ -119,12 +120,12 @@ void Strokes3D::resetFrame() {
 
 void Strokes3D::transformFrame(Transform3D& transform) {
     Object3D::transformFrame(transform);
-    int selected = transform.selectedMatrix();
-    transform.selectMatrix(PointMatrix);
-    m_positions->transformVertices(transform);
-    transform.selectMatrix(NormalMatrix);
+    {
+        SelectedMatrix points(transform, PointMatrix);
+        m_positions->transformVertices(transform);
+    }
+    SelectedMatrix normals(transform, NormalMatrix);
     m_normals->transformVertices(transform);
-    transform.selectMatrix(selected);
 }
 
 const char* Strokes3D::className() const { return "Strokes3D"; }
@@ -321,7 +322,6 @@ int Strokes3D::strokeIndices(int stroke, uint32_t& start, uint32_t& end, uint32_
 
 bool Strokes3D::strokeQuadrilateral(const Stroke& stroke, const Vector3D* positions, const Vector3D* normals,
                                     Vector3D* corners, const Image*& chosen) {
-    if (!stroke.images) return false;
     Vector3D start = positions[stroke.start - 1];
     Vector3D end = positions[stroke.end - 1];
     const Vector3D& normal = normals[stroke.normal - 1];
@@ -392,12 +392,16 @@ bool Strokes3D::strokeQuadrilateral(const Stroke& stroke, const Vector3D* positi
 }
 
 void Strokes3D::draw(Projector3D& camera, Transform3D& transform) {
-    if (!m_valid || !m_images || m_count == 0) return;
-    transform.selectMatrix(PointMatrix);
-    int copied = m_positions->makeTransformedCopy(&transform);
-    transform.selectMatrix(NormalMatrix);
-    copied = copied && m_normals->makeTransformedCopy(&transform);
-    transform.selectMatrix(PointMatrix);
+    if (!m_valid || m_count == 0) return;
+    int copied;
+    {
+        SelectedMatrix points(transform, PointMatrix);
+        copied = m_positions->makeTransformedCopy(&transform);
+    }
+    {
+        SelectedMatrix normals(transform, NormalMatrix);
+        copied = copied && m_normals->makeTransformedCopy(&transform);
+    }
 
     int first = 0;
     Vector3D* records = copied ? camera.allocateVertices(4 * m_count, first) : nullptr;
@@ -412,14 +416,25 @@ void Strokes3D::draw(Projector3D& camera, Transform3D& transform) {
 
         int written = 0;
         for (int s = 1; s <= m_count; ++s) {
+            const Stroke& stroke = m_strokes[s];
             const Image* image = nullptr;
-            if (!strokeQuadrilateral(m_strokes[s], positions, normals, records + written, image)) continue;
-            StrokeImageAttributes attributes{m_images->handle(), image->pixmapId, image->flags};
-            int* slots = camera.addPolygon(reinterpret_cast<const uint8_t*>(&attributes), 9, sizeof attributes);
+            int* slots = nullptr;
+            int corners = 4;
+            if (!stroke.images) {
+                // No image to stretch along it: the stroke is a line between its points.
+                records[written] = positions[stroke.start - 1];
+                records[written + 1] = positions[stroke.end - 1];
+                corners = 2;
+                slots = camera.addPolygon(StrokeLineColour, OutlinePolygon, sizeof StrokeLineColour);
+            } else if (m_images && strokeQuadrilateral(stroke, positions, normals, records + written, image)) {
+                StrokeImageAttributes attributes{m_images->handle(), image->pixmapId, image->flags};
+                slots = camera.addPolygon(reinterpret_cast<const uint8_t*>(&attributes), TexturedRectangle,
+                                          sizeof attributes);
+            }
             // A refused polygon leaves its vertices to be overwritten by the next stroke.
             if (!slots) continue;
-            for (int k = 0; k < 4; ++k) slots[k] = first + written + k + 1;
-            written += 4;
+            for (int k = 0; k < 4; ++k) slots[k] = k < corners ? first + written + k + 1 : 0;
+            written += corners;
         }
 
         camera.cameraToView(records, written, nullptr);

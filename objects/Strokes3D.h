@@ -1,8 +1,10 @@
 // A figure of line strokes: each stroke is a segment between two points of the model's
 // position table with a normal of its own, drawn as an image stretched along it (a type-9
 // camera polygon). A stroke may carry images made for several viewing directions; the one
-// nearest the current view is drawn, so a stroke acts as a view-dependent sprite. Strokes
-// can be named and linked, and rotating one about an end moves the strokes linked to it.
+// nearest the current view is drawn, so a stroke acts as a view-dependent sprite. A stroke
+// without images (as every stroke of a stroke model file is) is drawn as a one-pixel line
+// between its points in StrokeLineColour. Strokes can be named and linked, and rotating
+// one about an end moves the strokes linked to it.
 //
 // Strokes are numbered from 1 in the order added; 0 is none. Strokes, images, names and
 // links are only ever added, until the object is destroyed.
@@ -18,6 +20,10 @@ class PixmapTable;
 class Projector3D;
 class Transform3D;
 class vertex3Dtable;
+
+// The colour of a stroke drawn as a line: white, which stands out from the black where
+// nothing is drawn and from the walls of a room alike, as a drawing's ink would.
+constexpr uint8_t StrokeLineColour[3] = {255, 255, 255};
 
 // Which axis rotateStroke turns about.
 enum StrokeAxis : int { AlongStroke = 1, AboutNormal = 2, AcrossStroke = 3 };

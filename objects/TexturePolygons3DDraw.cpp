@@ -42,7 +42,7 @@ void TexturePolygons3D::draw(Projector3D& camera, Transform3D& transform) {
 void TexturePolygons3D::drawStoredTextured(Projector3D& camera, int firstVertex) {
     forEachFacedPolygon(camera, [&](uint32_t index, bool away) {
         if (m_shadingMethod == OutlineOnly) {
-            addCameraPolygon(camera, away ? backColour(index) : frontColour(index), OutlinePolygon, 0, firstVertex);
+            addCameraPolygon(camera, away ? backColour(index) : frontColour(index), OutlinePolygon, 3, firstVertex);
             return;
         }
         const Side side = away ? Side::Back : Side::Front;

@@ -75,10 +75,10 @@ int VertexNormal3Dtable::getPair(uint32_t index, Vector3D& position, Vector3D& n
 
 void VertexNormal3Dtable::transformPairs(Transform3D& transform) {
     if (!isValid()) return;
-    int selected = transform.selectedMatrix();
-    transform.selectMatrix(PointMatrix);
-    m_positions->transformVertices(transform);
-    transform.selectMatrix(NormalMatrix);
+    {
+        SelectedMatrix points(transform, PointMatrix);
+        m_positions->transformVertices(transform);
+    }
+    SelectedMatrix normals(transform, NormalMatrix);
     m_normals->transformVertices(transform);
-    transform.selectMatrix(selected);
 }

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -23,9 +25,14 @@ constexpr uint32_t SourcePiece = 4096;
 // The most rows handed to the decoder per call.
 constexpr int BatchRows = 16;
 
-// Our one message beyond the library's own, raised as a warning when the data runs out.
+// Our messages beyond the library's own: a warning when the data runs out, and the two
+// refusals of a file whose declared size cannot be right or is too large.
 constexpr int PrematureEofCode = 1000;
-const char* const AddonMessages[] = {"Premature EOF in JPEG file", nullptr};
+constexpr int TooLargeCode = 1001;
+constexpr int TooShortCode = 1002;
+const char* const AddonMessages[] = {"Premature EOF in JPEG file",
+                                     "JPEG image of %d x %d texels is larger than a texture may be",
+                                     "JPEG file of %d bytes is too short for %d x %d texels", nullptr};
 
 }  // namespace
 
@@ -49,6 +56,7 @@ struct JpegPixmapTable::DecodeState {
     uint32_t output;  // the pixel block, 0 while there is none
     uint32_t lentOffset;
     bool lent;  // the output block is locked at lentOffset
+    bool decoderError;  // the decode ended through the error exit: the file is at fault
 };
 
 namespace {
@@ -69,6 +77,7 @@ void outputMessage(j_common_ptr info) {
 // Never returns to the library: back to runDecoder, which releases the decoder.
 [[noreturn]] void errorExit(j_common_ptr info) {
     (*info->err->output_message)(info);
+    stateOf(info)->decoderError = true;
     std::longjmp(stateOf(info)->jump, 1);
 }
 
@@ -130,6 +139,30 @@ void writeSamples(const DecodeState* s, const JSAMPLE* sample, int width, uint8_
         for (int x = 0; x < width; ++x, sample += SampleBytes)
             pixel[x] = s->greyIndex[(sample[0] + sample[1] + sample[2]) / 3];
     }
+}
+
+// Leaves the decode through the error exit with one of our messages.
+[[noreturn]] void refuse(DecodeState* s, int code, int first, int second, int third = 0) {
+    s->errors.msg_code = code;
+    s->errors.msg_parm.i[0] = first;
+    s->errors.msg_parm.i[1] = second;
+    s->errors.msg_parm.i[2] = third;
+    (*s->errors.error_exit)(reinterpret_cast<j_common_ptr>(&s->info));
+    std::abort();  // error_exit never returns
+}
+
+// After the header, before the decoder allocates anything for the image: the declared
+// size must be one a texture may have and one the file's bytes can hold.
+void checkDeclaredSize(DecodeState* s) {
+    const jpeg_decompress_struct& info = s->info;
+    const int width = static_cast<int>(std::min<JDIMENSION>(info.image_width, INT32_MAX));
+    const int height = static_cast<int>(std::min<JDIMENSION>(info.image_height, INT32_MAX));
+    if (width > MaxJpegTextureSide || height > MaxJpegTextureSide) refuse(s, TooLargeCode, width, height);
+    uint64_t blocks = 0;
+    for (int c = 0; c < info.num_components; ++c)
+        blocks += uint64_t{info.comp_info[c].width_in_blocks} * info.comp_info[c].height_in_blocks;
+    if (blocks > uint64_t{s->size} * MaxJpegBlocksPerByte)
+        refuse(s, TooShortCode, static_cast<int>(s->size), width, height);
 }
 
 }  // namespace
@@ -217,28 +250,20 @@ int JpegPixmapTable::remove(int id) {
     return OrientedPixmapTable::remove(id);
 }
 
-int JpegPixmapTable::getWidth(int id) {
-    if (!isValid(id)) return 0;
-    if (m_jpeg[id].data && !(m_jpeg[id].flags & SizeRecorded)) {
-        if (m_hasFixedSize) return m_fixedWidth;
-        m_protectedId = id;
-        const int ok = swapIn(id);
-        m_protectedId = 0;
-        if (!ok) return 0;
-    }
-    return m_entries[id].width;
-}
+int JpegPixmapTable::getWidth(int id) { return reportedSide(id, &PixmapEntry::width, m_fixedWidth); }
 
-int JpegPixmapTable::getHeight(int id) {
+int JpegPixmapTable::getHeight(int id) { return reportedSide(id, &PixmapEntry::height, m_fixedHeight); }
+
+int JpegPixmapTable::reportedSide(int id, int32_t PixmapEntry::*side, int fixedSide) {
     if (!isValid(id)) return 0;
     if (m_jpeg[id].data && !(m_jpeg[id].flags & SizeRecorded)) {
-        if (m_hasFixedSize) return m_fixedHeight;
+        if (m_hasFixedSize) return fixedSide;
         m_protectedId = id;
         const int ok = swapIn(id);
         m_protectedId = 0;
         if (!ok) return 0;
     }
-    return m_entries[id].height;
+    return m_entries[id].*side;
 }
 
 int JpegPixmapTable::swapIn(int id) {
@@ -264,6 +289,8 @@ int JpegPixmapTable::getJpegSize(int& width, int& height) {
     return 1;
 }
 
+bool JpegPixmapTable::canSwapIn(int id) { return !(m_jpeg[id].flags & DecodeRefused); }
+
 int JpegPixmapTable::hasJpegData(int id) { return isValid(id) && m_jpeg[id].data != 0; }
 
 int JpegPixmapTable::getBytesPerPixel(int id) {
@@ -284,6 +311,8 @@ int JpegPixmapTable::decodeJpeg(int id) {
     PixmapEntry& e = m_entries[id];
     JpegRecord& record = m_jpeg[id];
     if (!record.data || e.handle) return 1;
+    // Decoding the same bytes again would fail the same way, at every access.
+    if (record.flags & DecodeRefused) return fail(PixmapMessage::JpegDecodeError);
     notify(JpegDecodeStarts, id);
     e.bytesPerPixel = decodedBytesPerPixel();
 
@@ -301,12 +330,14 @@ int JpegPixmapTable::decodeJpeg(int id) {
     state->width = e.width;
     state->height = e.height;
     const int result = runDecoder(state);
+    const bool decoderError = state->decoderError;
     const uint32_t output = state->output;
     const int width = state->width, height = state->height;
     delete state;
 
     if (result == 0) {
         if (output) m_memory->free(output);
+        if (decoderError) record.flags |= DecodeRefused;
         notify(JpegDecodeFailed, id);
         return fail(PixmapMessage::JpegDecodeError);
     }
@@ -336,7 +367,7 @@ int JpegPixmapTable::runDecoder(DecodeState* s) {
     s->errors.output_message = outputMessage;
     s->errors.addon_message_table = AddonMessages;
     s->errors.first_addon_message = PrematureEofCode;
-    s->errors.last_addon_message = PrematureEofCode;
+    s->errors.last_addon_message = TooShortCode;
     s->info.client_data = s;
     if (setjmp(s->jump)) {
         if (s->lent) s->memory->unlock(s->output, s->lentOffset);
@@ -344,6 +375,7 @@ int JpegPixmapTable::runDecoder(DecodeState* s) {
         return 0;
     }
     jpeg_create_decompress(&s->info);
+    s->info.mem->max_memory_to_use = MaxJpegWorkingBytes;
     s->source.init_source = initSource;
     s->source.fill_input_buffer = fillInputBuffer;
     s->source.skip_input_data = skipInputData;
@@ -351,6 +383,7 @@ int JpegPixmapTable::runDecoder(DecodeState* s) {
     s->source.term_source = termSource;
     s->info.src = &s->source;
     jpeg_read_header(&s->info, TRUE);
+    checkDeclaredSize(s);
     s->info.out_color_space = outputSpace(s);
     jpeg_start_decompress(&s->info);
 

@@ -6,6 +6,18 @@
 
 #include "pixmap/OrientedPixmapTable.h"
 
+// The largest JPEG texture, texels a side. Compressed data can declare any size in a few
+// bytes, so a file's size is checked before anything is allocated or decoded for it: a
+// larger image fails its decode as a damaged file does.
+constexpr int MaxJpegTextureSide = 4096;
+// Every 8 x 8 block of every component takes at least one bit of Huffman-coded data, so a
+// whole file holds at most eight blocks per byte; a file that declares more blocks is
+// mostly missing and fails its decode.
+constexpr uint64_t MaxJpegBlocksPerByte = 8;
+// The decoder's own working memory (the coefficients of a progressive file), enough for a
+// colour texture of MaxJpegTextureSide a side.
+constexpr long MaxJpegWorkingBytes = 128L << 20;
+
 // Called with one of the codes below and the pixmap's file name.
 using JpegNotify = void (*)(int code, const char* fileName);
 
@@ -37,7 +49,9 @@ public:
     virtual void setJpegSize(int width, int height);
     // 1 and the fixed size when one is set, else 0.
     virtual int getJpegSize(int& width, int& height);
-    // 1 when the pixels are in memory afterwards (or the pixmap is no JPEG).
+    // 1 when the pixels are in memory afterwards (or the pixmap is no JPEG). A file the
+    // decoder refused is not decoded again: its pixmap stays not resident until the table
+    // is given the file again (a new entry) or the pixmap is removed.
     virtual int decodeJpeg(int id);
     virtual int hasJpegData(int id);
 
@@ -46,15 +60,21 @@ public:
 
     struct DecodeState;  // the decoder's working record, private to the implementation
 
+protected:
+    bool canSwapIn(int id) override;
+
 private:
     struct JpegRecord {
         uint32_t data;   // memory-manager handle of the compressed file; 0: not a JPEG
         uint32_t size;   // compressed bytes
-        uint32_t flags;  // SizeRecorded once the first decode stored width and height
+        uint32_t flags;  // SizeRecorded, DecodeRefused
     };
-    static constexpr uint32_t SizeRecorded = 1;
+    static constexpr uint32_t SizeRecorded = 1;   // the first decode stored width and height
+    static constexpr uint32_t DecodeRefused = 2;  // the decoder stopped with an error
 
     int addJpeg(const char* fileName, const char* linkText, const Vector3D* corners, bool isPrivate);
+    // getWidth and getHeight: side is the entry's width or height, fixedSide the fixed one.
+    int reportedSide(int id, int32_t PixmapEntry::*side, int fixedSide);
     // Runs libjpeg over the compressed data; the one frame the decoder's error exit returns to.
     int runDecoder(DecodeState* state);
     // The decoded form of the table's PixelMode: 1, 2, and 3 for any other mode.

@@ -13,17 +13,22 @@ namespace {
 
 constexpr long PcxHeaderBytes = 128;
 constexpr long XpcHeaderBytes = 4;
-constexpr long PaletteBytes = 768;
+constexpr size_t PaletteBytes = 768;
 // An 8-bit PCX palette is the byte 12 followed by 768 bytes at the very end of the file.
 constexpr int PcxPaletteMarker = 12;
-constexpr long PcxPaletteFromEnd = PaletteBytes + 1;
+constexpr long PcxPaletteFromEnd = static_cast<long>(PaletteBytes) + 1;
 // A PCX byte of 192 or more starts a run: its low six bits count the copies of the next byte.
 constexpr int PcxRunFlag = 192;
 constexpr int PcxLongestRun = 63;
 
-long fileLength(std::FILE* file) {
-    if (std::fseek(file, 0, SEEK_END) != 0) return -1;
-    return std::ftell(file);
+// The file's length; false when it cannot be found. Sizes are compared in 64-bit
+// unsigned arithmetic: a pixel total near 4 GB wraps a 32-bit long (as on Windows).
+bool fileLength(std::FILE* file, uint64_t& length) {
+    if (std::fseek(file, 0, SEEK_END) != 0) return false;
+    const long end = std::ftell(file);
+    if (end < 0) return false;
+    length = static_cast<uint64_t>(end);
+    return true;
 }
 
 // Buffered bytes of an open file, for the PCX decoder's byte-at-a-time reading.
@@ -100,7 +105,7 @@ PixmapKind PixmapTable::kindFromName(const char* fileName) {
     const char* extension = dot + 1;
     struct Named { const char* extension; PixmapKind kind; };
     static const Named kinds[] = {{"PCX", PixmapKind::Pcx}, {"BPC", PixmapKind::Bpc}, {"HPC", PixmapKind::Hpc},
-                                  {"TPC", PixmapKind::Tpc}, {"JPG", PixmapKind::Jpg}};
+                                  {"TPC", PixmapKind::Tpc}, {"JPG", PixmapKind::Jpg}, {"JPEG", PixmapKind::Jpg}};
     for (const Named& named : kinds) {
         int i = 0;
         while (named.extension[i] && std::toupper(static_cast<unsigned char>(extension[i])) == named.extension[i]) ++i;
@@ -167,21 +172,25 @@ int PixmapTable::readPcx(std::FILE* file, int index) {
     const int planes = header[65] == 3 ? 3 : 1;  // also the bytes per pixel
     const int width = readInt16(header + 8) - readInt16(header + 4) + 1;
     const int height = readInt16(header + 10) - readInt16(header + 6) + 1;
+    // Fewer bytes per line than pixels: each plane's row is read to its width all the
+    // same, with no padding after it.
     const int bytesPerLine = readInt16(header + 66);
-    if (width <= 0 || height <= 0 || bytesPerLine < width) return fail(PixmapMessage::PcxHeader);
+    if (width <= 0 || height <= 0) return fail(PixmapMessage::PcxHeader);
 
-    const long length = fileLength(file);
+    uint64_t length = 0;
+    if (!fileLength(file, length)) return fail(PixmapMessage::ErrorLoading);
     bool hadPalette = false;
-    if (planes == 1 && length >= PcxPaletteFromEnd && std::fseek(file, length - PcxPaletteFromEnd, SEEK_SET) == 0)
+    if (planes == 1 && length >= PcxPaletteFromEnd &&
+        std::fseek(file, static_cast<long>(length) - PcxPaletteFromEnd, SEEK_SET) == 0)
         hadPalette = std::fgetc(file) == PcxPaletteMarker &&
-                     std::fread(m_imagePalette, 1, PaletteBytes, file) == static_cast<size_t>(PaletteBytes);
+                     std::fread(m_imagePalette, 1, PaletteBytes, file) == PaletteBytes;
     buildRemap(hadPalette ? m_imagePalette : nullptr);
     m_imageHadPalette = hadPalette;
 
     uint32_t total = 0;
     if (!pixelBytes(width, height, planes, total)) return fail(PixmapMessage::NoManagerMemory);
     // Each encoded byte gives at most 63 pixel bytes: a shorter file is truncated.
-    if (length < PcxHeaderBytes || total / PcxLongestRun > static_cast<uint64_t>(length - PcxHeaderBytes))
+    if (length < PcxHeaderBytes || total / PcxLongestRun > length - PcxHeaderBytes)
         return fail(PixmapMessage::ErrorLoading);
     const uint32_t rowBytes = static_cast<uint32_t>(width * planes);
     const uint32_t pixels = allocatePixels(total, rowBytes);
@@ -225,16 +234,18 @@ int PixmapTable::readXpc(std::FILE* file, int index, int bytesPerPixel) {
     if (width <= 0 || height <= 0) return fail(PixmapMessage::XpcHeader);
     uint32_t total = 0;
     if (!pixelBytes(width, height, bytesPerPixel, total)) return fail(PixmapMessage::NoManagerMemory);
-    const long length = fileLength(file);
-    if (length < XpcHeaderBytes + static_cast<long>(total)) return fail(PixmapMessage::ErrorLoading);
+    uint64_t length = 0;
+    const uint64_t pixelsEnd = XpcHeaderBytes + uint64_t{total};
+    if (!fileLength(file, length) || length < pixelsEnd) return fail(PixmapMessage::ErrorLoading);
 
     m_imageHadPalette = false;
     if (bytesPerPixel == 1) {
-        // Any bytes after the pixels make a palette, and then all 768 must be there.
-        if (length > XpcHeaderBytes + static_cast<long>(total)) {
-            if (std::fseek(file, XpcHeaderBytes + static_cast<long>(total), SEEK_SET) != 0 ||
-                std::fread(m_imagePalette, 1, PaletteBytes, file) != static_cast<size_t>(PaletteBytes))
-                return fail(PixmapMessage::ErrorLoading);
+        // Any bytes after the pixels are the palette; the colours of a palette cut short
+        // are black from where it ends. pixelsEnd fits a long: it is within the file.
+        if (length > pixelsEnd) {
+            std::memset(m_imagePalette, 0, sizeof m_imagePalette);
+            if (std::fseek(file, static_cast<long>(pixelsEnd), SEEK_SET) != 0) return fail(PixmapMessage::ErrorLoading);
+            std::fread(m_imagePalette, 1, PaletteBytes, file);
             m_imageHadPalette = true;
         }
         buildRemap(m_imageHadPalette ? m_imagePalette : nullptr);

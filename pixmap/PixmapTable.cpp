@@ -161,6 +161,7 @@ int PixmapTable::setPixel(int id, int x, int y, uint32_t value) {
     if (!pixel) return 0;
     if (rows >= 1) putPixel(pixel, value, m_entries[id].bytesPerPixel);
     unlock();
+    if (rows >= 1) pixelsChanged(id);
     return rows >= 1;
 }
 
@@ -183,6 +184,7 @@ int PixmapTable::fillRect(int id, uint32_t value, int x, int y, int w, int h) {
         const int bytesPerPixel = m_entries[id].bytesPerPixel;
         for (int i = 0; i < w; ++i, pixel += bytesPerPixel) putPixel(pixel, value, bytesPerPixel);
         unlock();
+        pixelsChanged(id);
     }
     return 1;
 }
@@ -204,7 +206,8 @@ int PixmapTable::swapInBest() {
     int best = 0;
     for (int id = 1; id <= static_cast<int>(m_capacity); ++id) {
         const PixmapEntry& e = m_entries[id];
-        if ((e.flags & PixmapNotResident) && !e.handle && (!best || compare(best, id) < 0)) best = id;
+        if ((e.flags & PixmapNotResident) && !e.handle && canSwapIn(id) && (!best || compare(best, id) < 0))
+            best = id;
     }
     if (!best) return 0;
     m_protectedId = best;
@@ -220,6 +223,8 @@ void PixmapTable::swapOutAll() {
     }
 }
 
+bool PixmapTable::canSwapIn(int) { return true; }
+
 bool PixmapTable::isEvictionCandidate(int id) {
     const PixmapEntry& e = m_entries[id];
     if (!(e.flags & PixmapSwappable) || (e.flags & PixmapNotResident) || !e.handle) return false;
@@ -232,8 +237,9 @@ uint32_t PixmapTable::allocatePixels(uint32_t totalBytes, uint32_t rowBytes) {
     uint32_t pixels = m_memory->allocate(totalBytes, rowBytes);
     if (pixels) return pixels;
     beforeEviction();
-    // Evict nothing when even all candidates together would not make room.
-    uint64_t evictable = 0;
+    // Evict nothing when even all candidates together, with what the manager still has
+    // free, would not make room.
+    uint64_t evictable = m_memory->bytesAvailable();
     for (int id = 1; id <= static_cast<int>(m_capacity); ++id)
         if (isEvictionCandidate(id)) evictable += m_memory->size(m_entries[id].handle);
     if (evictable < totalBytes) return 0;
@@ -287,6 +293,13 @@ int PixmapTable::reload(int id) {
         e.flags |= PixmapNotResident;
     }
     return load(id - 1, false);
+}
+
+void PixmapTable::pixelsChanged(int id) {
+    PixmapEntry& e = m_entries[id];
+    if (!(e.flags & PixmapHasSwapFile)) return;
+    e.flags &= ~PixmapHasSwapFile;
+    deleteSwapFile(id);
 }
 
 int PixmapTable::getCount() { return static_cast<int>(m_capacity); }

@@ -177,11 +177,17 @@ protected:
     // The swap file's name for an id; buffer holds at least 20 characters.
     static void swapFileName(int id, char* buffer);
     void deleteSwapFile(int id);
+    // The pixels were written: a swap file kept from before holds the old ones, so it
+    // goes, and the next swap-out writes a new one.
+    void pixelsChanged(int id);
     // write's body; exclusive refuses to replace a file that already exists, and removes
     // what it wrote when it fails.
     int writeRectangle(int id, const char* fileName, int x, int y, int w, int h, bool exclusive);
     // Whether eviction may take this pixmap now.
     bool isEvictionCandidate(int id);
+    // Whether swapInBest may try this swapped-out pixmap: one that is known to fail would
+    // be chosen again at every call and keep the others out.
+    virtual bool canSwapIn(int id);
     // total = width x height x bytesPerPixel, when all three are positive, a row fits a
     // signed 32-bit pitch and the total fits the memory manager's 32-bit sizes.
     static bool pixelBytes(int64_t width, int64_t height, int64_t bytesPerPixel, uint32_t& total);

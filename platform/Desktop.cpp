@@ -27,12 +27,15 @@ void startScreen(DesktopState& s, const desktop::Config& config) {
 
 }  // namespace
 
+// Made on first use and never destroyed: objects with static storage in the host or the
+// module (a browser stand-in, the viewer's state) may still call the platform from their
+// destructors after everything the platform could destroy at exit is gone.
 DesktopState& state() {
     static DesktopState* desktopState = [] {
-        static DesktopState created;
-        startScreen(created, created.config);
-        created.cursorShape = &arrowCursor;
-        return &created;
+        DesktopState* created = new DesktopState;
+        startScreen(*created, created->config);
+        created->cursorShape = &arrowCursor;
+        return created;
     }();
     return *desktopState;
 }

@@ -4,6 +4,7 @@
 
 #include "plugin/Plugin.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -29,6 +30,27 @@ int textToInt(const char* text) {
     if (value > INT_MAX) return INT_MAX;
     if (value < INT_MIN) return INT_MIN;
     return static_cast<int>(value);
+}
+
+// A side of the drawing area, or 0 when the value is no side a surface can hold.
+int areaSide(const char* text) {
+    const int side = textToInt(text);
+    return side >= 1 && side <= MaxPluginAreaSide ? side : 0;
+}
+
+// An attribute name against a lower-case name, in any letter case.
+bool isAttribute(const char* attribute, const char* name) {
+    for (; *name; ++attribute, ++name)
+        if (std::tolower(static_cast<unsigned char>(*attribute)) != *name) return false;
+    return *attribute == '\0';
+}
+
+// The value of the tag attribute of that name, or null.
+const char* namedValue(int16 argc, char* argn[], char* argv[], const char* name) {
+    if (!argn || !argv) return nullptr;
+    for (int i = 0; i < argc; ++i)
+        if (argn[i] && isAttribute(argn[i], name)) return argv[i];
+    return nullptr;
 }
 
 // Copies a path into a module buffer. A path that does not fit is refused whole: the
@@ -110,17 +132,24 @@ void NPP_Shutdown() {}
 
 jref NPP_GetJavaClass() { return nullptr; }
 
-NPError NPP_New(NPMIMEType, NPP instance, uint16 mode, int16 argc, char*[], char* argv[], NPSavedData*) {
+NPError NPP_New(NPMIMEType, NPP instance, uint16 mode, int16 argc, char* argn[], char* argv[], NPSavedData*) {
     current = instance;
     if (!instance) return NPERR_INVALID_INSTANCE_ERROR;
     auto* record = static_cast<PluginInstance*>(NPN_MemAlloc(sizeof(PluginInstance)));
     if (!record) return NPERR_OUT_OF_MEMORY_ERROR;
     *record = {nullptr, mode, nullptr, nullptr};
     instance->pdata = record;
-    // Old pages write the tag as source, width, height: the second and third values.
-    // A tag with fewer attributes asks for no size.
-    requestedWidth = argv && argc > 1 ? textToInt(argv[1]) : 0;
-    requestedHeight = argv && argc > 2 ? textToInt(argv[2]) : 0;
+    // Old pages write the tag as source, width, height: the second and third values. A
+    // tag that names its width or height is read by the names wherever they stand (other
+    // attributes first, another order); a missing side is then no size.
+    const char* width = namedValue(argc, argn, argv, "width");
+    const char* height = namedValue(argc, argn, argv, "height");
+    if (!width && !height) {
+        width = argv && argc > 1 ? argv[1] : nullptr;
+        height = argv && argc > 2 ? argv[2] : nullptr;
+    }
+    requestedWidth = areaSide(width);
+    requestedHeight = areaSide(height);
     return NPERR_NO_ERROR;
 }
 

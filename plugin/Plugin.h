@@ -21,7 +21,12 @@ constexpr const char* InstancePropertyName = "instance->pdata";
 
 // The instance most recently passed to NPP_New (null after a null one, or once it is destroyed).
 NPP currentInstance();
-// The embedding tag's second and third attribute values as integers (0 when absent or not numbers).
+// The largest width or height of the drawing area: every pixel size and pitch of a
+// surface of that side fits comfortably in 32 bits.
+constexpr int MaxPluginAreaSide = 8192;
+// The drawing area's size from the embedding tag: its width and height attributes, or,
+// where it names none, its second and third values, as integers. 0 when absent, not a
+// number, or outside 1..MaxPluginAreaSide: then the viewer cannot draw, and says so.
 int requestedScreenWidth();
 int requestedScreenHeight();
 // The local path of the received scene configuration file, and of the last other file.

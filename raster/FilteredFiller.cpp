@@ -1,45 +1,21 @@
-// The bilinear span filler shown while the view is at rest: 8.8 fixed-point texture
-// coordinates, four texels blended per pixel, channel by channel.
-#include "raster/SpanRows.h"
+// The bilinear bands shown while the view is at rest: 8.8 fixed-point texture
+// coordinates, four texels blended per pixel, channel by channel, then lit.
+#include "raster/TexelSources.h"
+#include "raster/TexturedBands.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-static_assert((-1 >> 1) == -1, "the channel blends rely on arithmetic right shifts");
-
 namespace {
 
 using spanrows::forEachRow;
+using spanrows::rowStepBytes;
 using spanrows::withPixelOutput;
-
-// One channel of four texels: along u on both rows, then along v. The shifts round
-// toward minus infinity when the difference is negative.
-int blendChannel(int c00, int c01, int c10, int c11, int fu, int fv) {
-    const int top = c00 + ((c01 - c00) * fu >> 8);
-    const int bottom = c10 + ((c11 - c10) * fu >> 8);
-    return top + ((bottom - top) * fv >> 8);
-}
-
-// The blended pixel at (U, V), both 8.8. The texel at (U >> 8, V >> 8) is clamped into
-// the pixmap, and its right and lower neighbours stop at the last column and row, so a
-// span running along an edge of the pixmap never reads past it.
-uint32_t blendAt(const TexelMap& map, int U, int V) {
-    const int a = std::clamp(U >> 8, 0, map.width - 1);
-    const int b = std::clamp(V >> 8, 0, map.height - 1);
-    const int c = std::min(a + 1, map.width - 1);
-    const int d = std::min(b + 1, map.height - 1);
-    const uint16_t* top = map.texels + static_cast<ptrdiff_t>(b) * map.width;
-    const uint16_t* bottom = map.texels + static_cast<ptrdiff_t>(d) * map.width;
-    const uint32_t p00 = top[a], p01 = top[c], p10 = bottom[a], p11 = bottom[c];
-    const int fu = U & 0xFF;
-    const int fv = V & 0xFF;
-    return pack565(blendChannel(red565(p00), red565(p01), red565(p10), red565(p11), fu, fv),
-                   blendChannel(green565(p00), green565(p01), green565(p10), green565(p11), fu, fv),
-                   blendChannel(blue565(p00), blue565(p01), blue565(p10), blue565(p11), fu, fv));
-}
+using texelsources::BlendedTexels;
 
 #if defined(__SSE2__)
 
@@ -150,46 +126,60 @@ void writeGroup(uint8_t* row, int x, __m128i packed) {
 
 #endif
 
-template <typename Output>
-void filteredSpan(uint8_t* row, const TexelMap& map, int xl, int xr, int lu, int ru, int lv, int rv) {
-    const int dx = xr - xl;
-    const int du = dx >= 1 ? (ru - lu) * 256 / dx : 0;  // 8.8 per pixel, truncated toward zero
-    const int dv = dx >= 1 ? (rv - lv) * 256 / dx : 0;
+// Unlit spans whose every (U, V) lies inside the pixmap go four pixels at a time as far
+// as they can; the rest, and every lit span, one pixel at a time.
+template <typename Output, typename Light>
+void blendedSpan(uint8_t* row, const TexelMap& map, int xl, int xr, int lu, int ru, int lv, int rv, Light light) {
+    const int du = BlendedTexels::perPixel(xl, xr, lu, ru);
+    const int dv = BlendedTexels::perPixel(xl, xr, lv, rv);
     int U = lu * 256;  // 8.8: column * 256; a whole texel, so the first pixel is never blended
     int V = lv * 256;  // 8.8: row * 256
-    const int uLimit = map.width * 256;
-    const int vLimit = map.height * 256;
     int x = xl;
 #if defined(__SSE2__)
-    const auto inside = [](int64_t first, int64_t last, int64_t limit) {
-        return first >= 0 && first < limit && last >= 0 && last < limit;
-    };
-    if (map.width >= 2 && inside(U, U + static_cast<int64_t>(dx) * du, uLimit) &&
-        inside(V, V + static_cast<int64_t>(dx) * dv, vLimit)) {
-        BlendGroups groups(map, U, V, du, dv);
-        for (; xr - x >= 3; x += 4) writeGroup<Output>(row, x, groups.next(U, V));
+    if constexpr (std::is_same_v<Light, lighting::Unlit>) {
+        const auto inside = [](int64_t first, int64_t last, int64_t limit) {
+            return first >= 0 && first < limit && last >= 0 && last < limit;
+        };
+        const int64_t dx = xr - xl;
+        if (map.width >= 2 && inside(U, U + dx * du, int64_t{map.width} * 256) &&
+            inside(V, V + dx * dv, int64_t{map.height} * 256)) {
+            BlendGroups groups(map, U, V, du, dv);
+            for (; xr - x >= 3; x += 4) writeGroup<Output>(row, x, groups.next(U, V));
+            if (x > xr) return;
+        }
     }
 #endif
-    // After k pixels: U == lu * 256 + k du, less width * 256 each time it reached that; likewise V.
-    for (; x <= xr; ++x) {
-        Output::write(row, x, blendAt(map, U, V));
-        U += du;
-        if (U >= uLimit) U -= uLimit;
-        V += dv;
-        if (V >= vLimit) V -= vLimit;
-    }
+    texelsources::texelSpan<Output>(row, x, xr, BlendedTexels(map, U, V, du, dv), light);
 }
 
 }  // namespace
 
+template <typename Light>
+void fillBlendedBand(uint8_t* row, const TexelMap& map, int pitchBytes, int rows, TexturedEdge<Light>& left,
+                     TexturedEdge<Light>& right, Transparency transparency) {
+    withPixelOutput(transparency, [&](auto output) {
+        using Output = decltype(output);
+        forEachRow(row, rowStepBytes(pitchBytes, 2), rows, left, right, [&](uint8_t* span, const auto& l, const auto& r) {
+            const int xl = l.x.value, xr = r.x.value;
+            blendedSpan<Output>(span, map, xl, xr, l.q[0].value, r.q[0].value, l.q[1].value, r.q[1].value,
+                                Light(l, r, xr > xl ? xr - xl : 1));
+        });
+    });
+}
+
+template void fillBlendedBand<lighting::Unlit>(uint8_t*, const TexelMap&, int, int, TexturedEdge<lighting::Unlit>&,
+                                               TexturedEdge<lighting::Unlit>&, Transparency);
+template void fillBlendedBand<lighting::IntensityLight>(uint8_t*, const TexelMap&, int, int,
+                                                        TexturedEdge<lighting::IntensityLight>&,
+                                                        TexturedEdge<lighting::IntensityLight>&, Transparency);
+template void fillBlendedBand<lighting::ColourLight>(uint8_t*, const TexelMap&, int, int,
+                                                     TexturedEdge<lighting::ColourLight>&,
+                                                     TexturedEdge<lighting::ColourLight>&, Transparency);
+
 void fillFiltered(uint8_t* row, const TexelMap& map, int pitchBytes, int rows, EdgeStepper& leftX,
                   EdgeStepper& rightX, EdgeStepper& leftU, EdgeStepper& rightU, EdgeStepper& leftV,
                   EdgeStepper& rightV, Transparency transparency) {
-    withPixelOutput(transparency, [&](auto output) {
-        using Output = decltype(output);
-        forEachRow(row, pitchBytes, rows, leftX, rightX, leftU, rightU, leftV, rightV,
-                   [&](uint8_t* span, int xl, int xr, int lu, int ru, int lv, int rv) {
-                       filteredSpan<Output>(span, map, xl, xr, lu, ru, lv, rv);
-                   });
-    });
+    UnlitSides sides(leftX, rightX, leftU, rightU, leftV, rightV);
+    fillBlendedBand<lighting::Unlit>(row, map, pitchBytes, rows, sides.left, sides.right, transparency);
+    sides.giveBack(leftX, rightX, leftU, rightU, leftV, rightV);
 }

@@ -1,12 +1,30 @@
-// What the three span fillers share: the row loop and the way a pixel reaches the target.
-// Private to raster/.
+// What the span fillers share: the polygon side they step, the row loop and the way a
+// pixel reaches the target. Private to raster/.
 #pragma once
 
 #include "display/Target.h"
 #include "raster/Raster.h"
 
+#include <array>
 #include <cstddef>
 #include <cstring>
+
+// One side of the polygon: its x and K further quantities (texture coordinates,
+// lighting, colours), each carried down the side's current edge by its own stepper.
+template <int K>
+struct SpanEdge {
+    EdgeStepper x;
+    std::array<EdgeStepper, K> q;
+
+    void step() {
+        x.step();
+        for (EdgeStepper& s : q) s.step();
+    }
+    void skip(int rows) {
+        x.skip(rows);
+        for (EdgeStepper& s : q) s.skip(rows);
+    }
+};
 
 namespace spanrows {
 
@@ -15,10 +33,19 @@ namespace spanrows {
 template <bool SkipZero, bool To555>
 struct PixelOutput {
     static constexpr bool Plain = !SkipZero && !To555;  // every value written as it is
-    static void write(uint8_t* row, int x, uint32_t value) {
-        if (SkipZero && value == 0) return;
+    static void put(uint8_t* row, int x, uint32_t value) {
         const uint16_t pixel = To555 ? to555(value) : static_cast<uint16_t>(value);
         std::memcpy(row + 2 * static_cast<ptrdiff_t>(x), &pixel, sizeof pixel);  // rows need not be aligned
+    }
+    static void write(uint8_t* row, int x, uint32_t value) {
+        if (SkipZero && value == 0) return;
+        put(row, x, value);
+    }
+    // A lit texel: transparency is the texel's, whatever the light makes of it.
+    template <typename Light>
+    static void writeLit(uint8_t* row, int x, uint32_t texel, const Light& light) {
+        if (SkipZero && texel == 0) return;
+        put(row, x, light.apply(texel));
     }
 };
 
@@ -36,21 +63,17 @@ void withPixelOutput(Transparency transparency, Body body) {
     }
 }
 
-// The common row loop: span(rowPointer, xl, xr, lu, ru, lv, rv) for every row whose
-// right edge is not left of its left edge, then one step of all six steppers.
-template <typename Span>
-void forEachRow(uint8_t* first, int pitchBytes, int rows, EdgeStepper& leftX, EdgeStepper& rightX,
-                EdgeStepper& leftU, EdgeStepper& rightU, EdgeStepper& leftV, EdgeStepper& rightV, Span span) {
-    const ptrdiff_t rowStep = pitchBytes & ~1;  // 16-bit rows start on even offsets from the first
+// 16-bit rows start on even offsets from the first; 8-bit rows follow at the pitch itself.
+inline ptrdiff_t rowStepBytes(int pitchBytes, int pixelBytes) { return pixelBytes == 2 ? pitchBytes & ~1 : pitchBytes; }
+
+// The common row loop: span(rowPointer, left, right) for every row whose right edge is
+// not left of its left edge, then one step of both sides.
+template <int K, typename Span>
+void forEachRow(uint8_t* first, ptrdiff_t rowStep, int rows, SpanEdge<K>& left, SpanEdge<K>& right, Span span) {
     for (int i = 0; i < rows; ++i) {
-        if (rightX.value >= leftX.value)
-            span(first + i * rowStep, leftX.value, rightX.value, leftU.value, rightU.value, leftV.value, rightV.value);
-        leftX.step();
-        rightX.step();
-        leftU.step();
-        rightU.step();
-        leftV.step();
-        rightV.step();
+        if (right.x.value >= left.x.value) span(first + i * rowStep, left, right);
+        left.step();
+        right.step();
     }
 }
 

@@ -21,14 +21,24 @@ namespace {
 constexpr int MaxSyntheticPictures = 1000;
 
 const char Usage[] =
-    "usage: kelmira gallery IMAGE... --out DIR [--title TEXT]\n"
-    "       kelmira gallery --synthetic N --out DIR [--title TEXT]\n";
+    "usage: kelmira gallery IMAGE... --out DIR [--title TEXT] [--web [--web-files DIR]]\n"
+    "       kelmira gallery --synthetic N --out DIR [--title TEXT] [--web [--web-files DIR]]\n";
+
+// What a page needs to show its scene in a browser of today, as ./scripts/web builds it.
+const char* const WebEditionFiles[] = {"kelmira.js", "kelmira-module.js", "kelmira-module.wasm"};
 
 struct GalleryOptions {
     std::vector<const char*> images;
     const char* outDir = nullptr;
     std::string title = "Kelmira gallery";
     int synthetic = 0;
+    bool web = false;               // the page carries the web edition
+    const char* webFiles = nullptr;  // where its built files are
+};
+
+struct WebFile {
+    const char* name;
+    ByteBlock bytes;
 };
 
 struct GalleryPicture {
@@ -78,8 +88,12 @@ int parseOptions(int argc, char** argv, GalleryOptions& options) {
             optionsEnded = true;
             continue;
         }
-        const bool takesValue =
-            std::strcmp(word, "--out") == 0 || std::strcmp(word, "--title") == 0 || std::strcmp(word, "--synthetic") == 0;
+        if (std::strcmp(word, "--web") == 0) {
+            options.web = true;
+            continue;
+        }
+        const bool takesValue = std::strcmp(word, "--out") == 0 || std::strcmp(word, "--title") == 0 ||
+                                std::strcmp(word, "--synthetic") == 0 || std::strcmp(word, "--web-files") == 0;
         if (!takesValue) return usageError(("unknown option " + printable(word)).c_str());
         if (i + 1 >= argc) return usageError((std::string(word) + " needs a value").c_str());
         const char* value = argv[++i];
@@ -87,6 +101,8 @@ int parseOptions(int argc, char** argv, GalleryOptions& options) {
             options.outDir = value;
         } else if (std::strcmp(word, "--title") == 0) {
             options.title = value;
+        } else if (std::strcmp(word, "--web-files") == 0) {
+            options.webFiles = value;
         } else {
             options.synthetic = parseCount(value);
             if (options.synthetic == 0) return usageError("--synthetic needs a count from 1 to 1000");
@@ -95,7 +111,24 @@ int parseOptions(int argc, char** argv, GalleryOptions& options) {
     if (!options.outDir || !options.outDir[0]) return usageError("--out DIR is required");
     if (options.synthetic > 0 && !options.images.empty()) return usageError("give pictures or --synthetic, not both");
     if (options.synthetic == 0 && options.images.empty()) return usageError("no pictures given");
+    if (options.webFiles && !options.web) return usageError("--web-files goes with --web");
     return 0;
+}
+
+// The web edition's files, read whole before anything is written.
+bool readWebEdition(const char* folder, std::vector<WebFile>& files) {
+    for (const char* name : WebEditionFiles) {
+        const std::string path = std::string(folder) + "/" + name;
+        WebFile file = {name, {}};
+        std::string message;
+        if (!readFileBytes(path.c_str(), file.bytes, message)) {
+            std::fprintf(stderr, "gallery: --web needs the web edition built by ./scripts/web: %s: %s\n",
+                         printable(path.c_str()).c_str(), message.c_str());
+            return false;
+        }
+        files.push_back(std::move(file));
+    }
+    return true;
 }
 
 // Every picture is read before anything is written, so an input inside the output
@@ -136,7 +169,8 @@ bool writeSurfaceTexture(OutputFolder& folder, Surface surface) {
     return folder.writeFile(surfaceTextureName(surface), texture.jpeg.data.get(), texture.jpeg.size);
 }
 
-int writeGallery(const GalleryOptions& options, const std::vector<GalleryPicture>& pictures) {
+int writeGallery(const GalleryOptions& options, const std::vector<GalleryPicture>& pictures,
+                 const std::vector<WebFile>& webFiles) {
     OutputFolder folder(options.outDir);
     if (!folder.isValid()) {
         std::fprintf(stderr, "gallery: %s\n", printable(folder.lastMessage().c_str()).c_str());
@@ -156,13 +190,16 @@ int writeGallery(const GalleryOptions& options, const std::vector<GalleryPicture
     }
     for (const Surface surface : BoxSurfaces)
         written = written && writeSurfaceTexture(folder, surface);
+    for (const WebFile& file : webFiles)
+        written = written && folder.writeFile(file.name, file.bytes.data.get(), file.bytes.size);
     for (int room = 1; room <= rooms && written; ++room)
         for (int entry = 0; entry < EntriesPerRoom && written; ++entry)
             written = folder.writeFile(roomFileName(room, entry), roomModel(room, entry, sizes.data(), count));
     // The configuration and the page come last: a gallery that could not be written
     // completely is never announced by a fresh index page.
     written = written && folder.writeFile(SceneConfigName, sceneConfiguration(rooms)) &&
-              folder.writeFile("index.html", indexPage(options.title, count, rooms));
+              folder.writeFile("index.html", indexPage(options.title, count, rooms,
+                                                       options.web ? PageScript::WebEdition : PageScript::None));
     if (!written) {
         // A surface texture that could not be made has said why already.
         if (!folder.lastMessage().empty())
@@ -176,14 +213,20 @@ int writeGallery(const GalleryOptions& options, const std::vector<GalleryPicture
 
 }  // namespace
 
-int runGalleryCommand(int argc, char** argv) {
+int runGalleryCommand(int argc, char** argv, const char* webFilesFolder) {
     GalleryOptions options;
     if (const int error = parseOptions(argc, argv, options)) return error < 0 ? 0 : error;
+    std::vector<WebFile> webFiles;
+    if (options.web) {
+        const char* folder = options.webFiles ? options.webFiles : webFilesFolder;
+        if (!folder) return usageError("--web needs --web-files DIR, the folder ./scripts/web builds");
+        if (!readWebEdition(folder, webFiles)) return 1;
+    }
     std::vector<GalleryPicture> pictures;
     collectPictures(options, pictures);
     if (pictures.empty()) {
         std::fprintf(stderr, "gallery: no usable pictures\n");
         return 1;
     }
-    return writeGallery(options, pictures);
+    return writeGallery(options, pictures, webFiles);
 }

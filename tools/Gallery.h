@@ -4,5 +4,7 @@
 
 // argv[0] is "gallery". Returns 0 on success, 1 when nothing could be made or written,
 // 2 for a usage error. Problems go to standard error, one line each; the summary to
-// standard output.
-int runGalleryCommand(int argc, char** argv);
+// standard output. With --web the page also carries the web edition (its script line and
+// its built files), so the gallery works on any static web host; the files come from
+// --web-files DIR, else from webFilesFolder.
+int runGalleryCommand(int argc, char** argv, const char* webFilesFolder = nullptr);

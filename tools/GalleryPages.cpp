@@ -20,7 +20,7 @@ std::string htmlText(const std::string& text) {
     return safe;
 }
 
-std::string indexPage(const std::string& title, int pictures, int rooms) {
+std::string indexPage(const std::string& title, int pictures, int rooms, PageScript script) {
     const std::string heading = htmlText(title);
     char embed[128];
     std::snprintf(embed, sizeof embed, "<embed src=\"%s\" width=%d height=%d>\n", SceneConfigName, SceneWidth,
@@ -34,7 +34,8 @@ std::string indexPage(const std::string& title, int pictures, int rooms) {
            "down to walk back, and sideways to turn. The up and down arrow keys also walk, "
            "the left and right arrow keys turn. Walk forward to go from room to room. "
            "Hold the right mouse button and move the mouse to tilt the view. "
-           "Double-click a picture to open its page.</p>\n</body>\n</html>\n";
+           "Double-click a picture to open its page.</p>\n" +
+           (script == PageScript::WebEdition ? "<script src=\"kelmira.js\"></script>\n" : "") + "</body>\n</html>\n";
 }
 
 std::string picturePage(const std::string& label, int number, int pictures, int width, int height) {

@@ -11,9 +11,12 @@ constexpr int SceneHeight = 480;
 // question marks.
 std::string htmlText(const std::string& text);
 
+// Whether the scene's page carries the line that brings in the web edition's drop-in.
+enum class PageScript { None, WebEdition };
+
 // The embedding tag carries the width and height as its second and third attributes,
 // which is where the plug-in reads them.
-std::string indexPage(const std::string& title, int pictures, int rooms);
+std::string indexPage(const std::string& title, int pictures, int rooms, PageScript script = PageScript::None);
 
 // The page a picture's hot spot opens: the picture itself, named by label.
 std::string picturePage(const std::string& label, int number, int pictures, int width, int height);

@@ -12,10 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-// Reads a whole regular file. Opening without blocking keeps a named pipe from hanging
-// the command; it is then refused as not a regular file.
+// Opening without blocking keeps a named pipe from hanging the command; it is then
+// refused as not a regular file.
 int readFileBytes(const char* path, ByteBlock& out, std::string& message) {
     const int file = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (file < 0) {
@@ -51,6 +49,8 @@ int readFileBytes(const char* path, ByteBlock& out, std::string& message) {
     close(file);
     return result;
 }
+
+namespace {
 
 bool startsWith(const ByteBlock& bytes, const unsigned char* signature, std::size_t length) {
     return bytes.size >= length && std::memcmp(bytes.data.get(), signature, length) == 0;

@@ -22,6 +22,10 @@ constexpr std::size_t MaxKeptJpegBytes = 256 << 10;
 // Quality of the JPEG files the gallery writes.
 constexpr int TextureQuality = 90;
 
+// Reads a whole regular file of at most MaxPictureFileBytes. Returns 1, or 0 with a
+// one-line reason in message.
+int readFileBytes(const char* path, ByteBlock& out, std::string& message);
+
 // A baseline JPEG that fits and is no larger than MaxKeptJpegBytes is kept byte for byte; any other JPEG, and every PNG, is decoded,
 // shrunk to fit and encoded again. Returns 1, or 0 with a one-line reason in message.
 int loadPictureFile(const char* path, int maxSide, Texture& out, std::string& message);

@@ -7,7 +7,7 @@
 #include "camera/TextureSources.h"
 #include "models/ModelLoading.h"
 #include "objects/TexturePolygons3D.h"
-#include "pixmap/JpegPixmapTable.h"
+#include "pixmap/Pixmap.h"
 #include "plugin/Plugin.h"
 #include "viewer/Arrival.h"
 #include "viewer/DynamicScenery.h"

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "camera/Projector3D.h"
-#include "pixmap/JpegPixmapTable.h"
+#include "pixmap/Pixmap.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 
 #include "camera/Transform3D.h"
 #include "camera/Vector3D.h"
-#include "models/ModelTables.h"
-#include "objects/Object3D.h"
+#include "models/ModelLoading.h"
+#include "objects/Geometry.h"
 
 class JpegPixmapTable;
 class Projector3D;

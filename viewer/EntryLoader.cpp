@@ -6,7 +6,7 @@
 
 #include "display/Target.h"
 #include "models/ModelLoading.h"
-#include "pixmap/JpegPixmapTable.h"
+#include "pixmap/Pixmap.h"
 #include "plugin/Plugin.h"
 #include "viewer/FetchingRequester.h"
 #include "viewer/ViewerState.h"
@@ -25,9 +25,20 @@ PixelMode pixelModeOf(int bytes) {
     }
 }
 
+// Capacity D (the polygons or strokes, which also size the image store and the arrival's
+// pass over the polygons) lowered to what the entry's file can hold: the configuration's
+// counts are only what its author expected, and a small file must not reserve the
+// memory of a huge count.
+void boundByFile(SceneEntry& entry) {
+    const char* name = entry.name.get();
+    if (entry.kind == PolygonModelEntry) entry.capacityD = atMost(entry.capacityD, polygonsFileCanHold(name));
+    if (entry.kind == StrokeModelEntry) entry.capacityD = atMost(entry.capacityD, strokesFileCanHold(name));
+}
+
 }  // namespace
 
 int loadSceneEntry(SceneEntry& entry) {
+    boundByFile(entry);
     // Room for two images per wall; a count that does not fit cannot be loaded.
     if (entry.capacityD < 0 || entry.capacityD > INT_MAX / 2) return 0;
     JpegPixmapTable* store =

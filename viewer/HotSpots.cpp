@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pixmap/JpegPixmapTable.h"
+#include "pixmap/Pixmap.h"
 #include "platform/Win32.h"
 #include "viewer/DynamicScenery.h"
 #include "viewer/ViewerState.h"

@@ -4,6 +4,7 @@
 #include "camera/MainProjector.h"
 #include "display/Screen.h"
 #include "display/Target.h"
+#include "plugin/Plugin.h"
 #include "raster/Raster.h"
 #include "viewer/DynamicScenery.h"
 #include "viewer/ViewerState.h"
@@ -32,6 +33,20 @@ void showWaiting(IDirectDrawSurface* back, const RECT& destination) {
     }
     frame.firstFrame = false;
     theScreen().showBackSurface(destination);
+}
+
+// Without a back surface (the page gave no size a surface can hold) no frame can be
+// drawn: the area says why instead, in the place of the "Waiting...." frame.
+void showCannotDraw(IDirectDrawSurface* primary, const RECT& destination) {
+    char text[WsprintfBufferBytes];
+    const int length = wsprintfA(text, "Cannot draw: the page must give this plug-in a width and height of 1 to %d.",
+                                 MaxPluginAreaSide);
+    HDC dc = nullptr;
+    if (primary->GetDC(&dc) != DD_OK) return;
+    PatBlt(dc, destination.left, destination.top, destination.right - destination.left,
+           destination.bottom - destination.top, WHITENESS);
+    TextOutA(dc, destination.left, destination.top, text, length);
+    primary->ReleaseDC(dc);
 }
 
 // The frame is drawn straight into the locked surface through the current target's rows.
@@ -66,8 +81,12 @@ bool renderScene(MainProjector& camera) {
 void redraw(HWND window) {
     IDirectDrawSurface* primary = theScreen().primarySurface();
     IDirectDrawSurface* back = theScreen().backSurface();
-    if (!primary || !back || !viewer.camera) return;
+    if (!primary || !viewer.camera) return;
     const RECT destination = destinationRectangle(window);
+    if (!back) {
+        showCannotDraw(primary, destination);
+        return;
+    }
     if (primary->IsLost() == DDERR_SURFACELOST) primary->Restore();
     if (frame.firstFrame) {
         showWaiting(back, destination);

@@ -10,7 +10,7 @@
 #include "plugin/Plugin.h"
 #include "viewer/Configuration.h"
 #include "viewer/DynamicScenery.h"
-#include "models/TextureRequest.h"
+#include "models/ModelLoading.h"
 #include "viewer/Requests.h"
 #include "viewer/Viewer.h"
 #include "viewer/ViewerSettings.h"

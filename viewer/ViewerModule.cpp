@@ -1,5 +1,5 @@
 // Hands the viewer to the plug-in functions when the module is loaded.
-#include "plugin/ViewerHooks.h"
+#include "plugin/Plugin.h"
 #include "viewer/Viewer.h"
 #include "viewer/ViewerState.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "camera/MainProjector.h"
-#include "pixmap/JpegPixmapTable.h"
+#include "pixmap/Pixmap.h"
 #include "plugin/Plugin.h"
 #include "viewer/DynamicScenery.h"
 #include "viewer/HotSpots.h"

@@ -86,7 +86,11 @@ private:
         lastLighting = lighting[0];
         if (fail) return 0;
         records.assign(static_cast<size_t>(corners) * size, 0);
-        for (int k = 0; k < corners; ++k) std::memcpy(&records[k * size], uv[k % uv.size()].data(), 8);
+        for (int k = 0; k < corners; ++k) {
+            std::memcpy(&records[k * size], uv[k % uv.size()].data(), 8);
+            if (!(attributes[8] & RecordTextureOnly))  // each corner's lighting after its (u, v)
+                std::memcpy(&records[k * size + 8], lighting + k * (size - 8), size - 8);
+        }
         pixmaps = &m_pixmaps;
         id = FakePixmaps::Id;
         out = records.data();
@@ -145,9 +149,22 @@ protected:
         return a;
     }
 
+    uint16_t pixel(int x, int y) const { return screen[static_cast<size_t>(y) * ScreenWidth + x]; }
+    // The pixels of the screen that are not 0, as (x, y) pairs.
+    std::vector<std::pair<int, int>> drawnPixels() const {
+        std::vector<std::pair<int, int>> pixels;
+        for (int y = 0; y < ScreenHeight; ++y)
+            for (int x = 0; x < ScreenWidth; ++x)
+                if (pixel(x, y) != 0) pixels.push_back({x, y});
+        return pixels;
+    }
+
     MainProjector camera;
     std::vector<uint16_t> screen, back;
 };
+
+// The wall of addWall(20, -5, 5, 5) on the screen: 66..93 x 50..69 (see below).
+constexpr int WallLeft = 66, WallRight = 93, WallTop = 50, WallBottom = 69;
 
 }  // namespace
 
@@ -280,9 +297,9 @@ TEST_F(Camera, TextureOnlyPolygonGetsRecordsLocksAndIsMarkedDrawn) {
 TEST_F(Camera, TexturedTypesChooseTheirRecords) {
     struct Case { uint8_t type; bool fail16; int calls16, calls24, locks; bool drawn; };
     const Case cases[] = {
-        {LitTexture16, false, 1, 0, 1, false},
-        {LitTexture24, false, 0, 1, 1, false},
-        {Texture16, false, 1, 0, 1, false},
+        {LitTexture16, false, 1, 0, 1, true},
+        {LitTexture24, false, 0, 1, 1, true},
+        {Texture16, false, 1, 0, 1, true},
         {Texture16, true, 1, 1, 1, true},  // its records failed: drawn as a texture-only polygon
     };
     for (const Case& c : cases) {
@@ -337,11 +354,10 @@ TEST_F(Camera, TexturedRectangleLocksItsPixmapThroughTheTableHandle) {
     const uint32_t none = table + 1000;
     std::memcpy(&stale[0], &none, 4);
     addPolygon(TexturedRectangle, stale, {first, first + 1, first + 2, first + 3});
-    addPolygon(BillboardPrimitive, attributes, {first});
     camera.render(4);
     EXPECT_EQ(pixmaps.locks, 1);
     EXPECT_EQ(pixmaps.unlocks, 1);
-    EXPECT_TRUE(pixmaps.drawn.empty());
+    EXPECT_EQ(pixmaps.drawn, (std::vector<int>{FakePixmaps::Id}));
 }
 
 TEST_F(Camera, OnScreenViewportSetsTheClipRectangle) {
@@ -479,7 +495,7 @@ TEST_F(Camera, HostileGeometryNeverWritesOutsideTheTarget) {
     const int coordinates[] = {0, 1, -1, 3, -7, 1000, INT_MAX, INT_MIN, 1 << 30};
     const int sizes[][2] = {{1, 1}, {1, 5}, {5, 1}, {4, 4}, {3, 7}};
     const uint8_t types[] = {FlatColourPolygon, CornerColourPolygon, LitTexture16, LitTexture24, Texture16,
-                             Texture24, Texture24, TexturedRectangle, OutlinePolygon};
+                             Texture24, Texture24, TexturedRectangle, OutlinePolygon, BillboardPrimitive};
     std::mt19937 random(20240611);
     const auto coordinate = [&]() -> float {
         if (random() % 2) return std::uniform_real_distribution<float>(-40, 40)(random);
@@ -508,7 +524,7 @@ TEST_F(Camera, HostileGeometryNeverWritesOutsideTheTarget) {
             const uint8_t type = types[random() % std::size(types)];
             std::vector<uint8_t> attributes = textured(owner.handle.handle(), 1, static_cast<uint8_t>(random()));
             attributes.resize(12 + 16 * Slots);
-            if (type == TexturedRectangle) {
+            if (type == TexturedRectangle || type == BillboardPrimitive) {
                 const uint32_t table = pixmaps.handle.handle();
                 const int id = FakePixmaps::Id;
                 std::memcpy(&attributes[0], &table, 4);
@@ -527,4 +543,172 @@ TEST_F(Camera, HostileGeometryNeverWritesOutsideTheTarget) {
         ASSERT_EQ(guarded[guarded.size() - 1 - x], Guard);
     }
     EXPECT_GT(pixmaps.drawn.size(), 100u) << pixmaps.drawn.size();  // the run did reach the scan converter
+}
+
+// The wall (-5..5 across, -5..5 up) at camera z = 30 covers columns 80 -+ 13.17 and rows
+// 60 -+ 9.83: after truncation the rectangle 66..93 x 50..69 in every polygon type.
+TEST_F(Camera, ColourPolygonsFillOrOutlineTheirRectangle) {
+    const int first = addWall(20, -5, 5, 5);
+    addPolygon(FlatColourPolygon, {255, 128, 0}, {first, first + 1, first + 2, first + 3});
+    camera.render(4);
+    const std::vector<std::pair<int, int>> filled = drawnPixels();
+    EXPECT_EQ(filled.size(), 28u * 20);
+    EXPECT_EQ(pixel(WallLeft, WallTop), pack565(255, 128, 0));
+    EXPECT_EQ(pixel(WallRight, WallBottom), pack565(255, 128, 0));
+
+    std::fill(screen.begin(), screen.end(), 0);
+    camera.allocateBuffers(8, 32, 4, 76);
+    const int again = addWall(20, -5, 5, 5);
+    addPolygon(OutlinePolygon, {0, 255, 0}, {again, again + 1, again + 2, again + 3});
+    camera.render(4);
+    int border = 0;
+    for (const auto& [x, y] : drawnPixels()) {
+        EXPECT_TRUE(x == WallLeft || x == WallRight || y == WallTop || y == WallBottom) << x << ", " << y;
+        EXPECT_EQ(pixel(x, y), pack565(0, 255, 0));
+        ++border;
+    }
+    EXPECT_EQ(border, 2 * 28 + 2 * 18);  // every pixel of the border, corners once
+}
+
+// Corner colours reach the corner pixels exactly; on an 8-bit target the palette values.
+TEST_F(Camera, CornerColoursAreCarriedToTheCornerPixels) {
+    const int first = addWall(20, -5, 5, 5);  // bottom left, bottom right, top right, top left
+    addPolygon(CornerColourPolygon, {0, 0, 255, 255, 0, 0, 255, 255, 255, 0, 255, 0},
+               {first, first + 1, first + 2, first + 3});
+    camera.render(4);
+    EXPECT_EQ(pixel(WallLeft, WallBottom), pack565(0, 0, 255));
+    EXPECT_EQ(pixel(WallRight, WallTop), pack565(255, 255, 255));
+    EXPECT_EQ(pixel(WallLeft, WallTop), pack565(0, 255, 0));
+    EXPECT_EQ(drawnPixels().size(), 28u * 20);
+
+    installPixelFunctions(1);
+    std::fill(screen.begin(), screen.end(), 0);
+    camera.allocateBuffers(8, 32, 4, 76);
+    const int again = addWall(20, -5, 5, 5);
+    addPolygon(CornerColourPolygon, {200, 0, 0, 200, 0, 0, 40, 0, 0, 40, 0, 0}, {again, again + 1, again + 2, again + 3});
+    camera.render(4);
+    const auto byteAt = [&](int x, int y) { return reinterpret_cast<const uint8_t*>(screen.data())[y * 2 * ScreenWidth + x]; };
+    EXPECT_EQ(byteAt(WallLeft, WallBottom), 0x60 + (200 >> 4));
+    EXPECT_EQ(byteAt(WallRight, WallTop), 0x60 + (40 >> 4));
+}
+
+// Lit textures: the owner's lighting per corner reaches the pixels. Half intensity halves
+// every channel of the texel; a red light keeps only red.
+TEST_F(Camera, LitTexturesAreLitByTheirCornerRecords) {
+    struct Case { uint8_t type; std::vector<int32_t> lighting; uint16_t texel, expected; };
+    const int32_t red = 256, none = 0;
+    const Case cases[] = {
+        {LitTexture16, {128, 0, 128, 0, 128, 0, 128, 0}, 0x0100, pack565(7 * 128 >> 8, 35 * 128 >> 8, 7 * 128 >> 8)},
+        {LitTexture16, {256, 0, 256, 0, 256, 0, 256, 0}, 0x0100, 0x0100},
+        {LitTexture24, {red, none, none, 0, red, none, none, 0, red, none, none, 0, red, none, none, 0}, 0xFFFF, 0xF800},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.type));
+        std::fill(screen.begin(), screen.end(), 0);
+        FakePixmaps pixmaps;
+        std::fill(pixmaps.texels.begin(), pixmaps.texels.end(), c.texel);
+        FakeOwner owner(pixmaps);
+        camera.allocateBuffers(1, 4, 4, 76);
+        const int first = addWall(20, -5, 5, 5);
+        std::vector<uint8_t> attributes = textured(owner.handle.handle(), 1, 0);
+        std::memcpy(&attributes[12], c.lighting.data(), c.lighting.size() * 4);
+        addPolygon(c.type, attributes, {first, first + 1, first + 2, first + 3});
+        camera.render(4);
+        EXPECT_EQ(pixel(80, 60), c.expected);
+        EXPECT_EQ(pixel(WallLeft, WallTop), c.expected);
+        EXPECT_EQ(pixmaps.drawn, (std::vector<int>{FakePixmaps::Id}));
+    }
+}
+
+// A textured rectangle shows its whole pixmap over its four corners in order, reversed by
+// its flags, with texel 0 transparent under flag 0x04.
+TEST_F(Camera, TexturedRectanglesStretchTheirPixmapOverTheirCorners) {
+    struct Case { int32_t flags; uint16_t topLeft, bottomRight; };
+    // Corners in order: bottom left (u0, v0), bottom right (u1, v0), top right (u1, v1), top left (u0, v1).
+    const Case cases[] = {{0, 0x010C, 0x0103}, {StrokeImageReverseU, 0x010F, 0x0100}, {StrokeImageReverseV, 0x0100, 0x010F}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        std::fill(screen.begin(), screen.end(), 0);
+        FakePixmaps pixmaps;
+        camera.allocateBuffers(1, 4, 4, 76);
+        const int first = addWall(20, -5, 5, 5);
+        std::vector<uint8_t> attributes(12, 0);
+        const uint32_t table = pixmaps.handle.handle();
+        const int id = FakePixmaps::Id;
+        std::memcpy(&attributes[0], &table, 4);
+        std::memcpy(&attributes[4], &id, 4);
+        std::memcpy(&attributes[8], &c.flags, 4);
+        addPolygon(TexturedRectangle, attributes, {first, first + 1, first + 2, first + 3});
+        camera.render(4);
+        EXPECT_EQ(pixel(WallLeft, WallTop), c.topLeft);
+        EXPECT_EQ(pixel(WallRight, WallBottom), c.bottomRight);
+    }
+    std::fill(screen.begin(), screen.end(), 0xAAAA);
+    FakePixmaps pixmaps;
+    std::fill(pixmaps.texels.begin(), pixmaps.texels.end(), 0);
+    camera.allocateBuffers(1, 4, 4, 76);
+    const int first = addWall(20, -5, 5, 5);
+    std::vector<uint8_t> attributes(12, 0);
+    const uint32_t table = pixmaps.handle.handle();
+    const int id = FakePixmaps::Id, flags = StrokeImageZeroTransparent;
+    std::memcpy(&attributes[0], &table, 4);
+    std::memcpy(&attributes[4], &id, 4);
+    std::memcpy(&attributes[8], &flags, 4);
+    addPolygon(TexturedRectangle, attributes, {first, first + 1, first + 2, first + 3});
+    camera.render(4);
+    EXPECT_EQ(pixel(80, 60), 0xAAAA);
+}
+
+// A billboard at camera z = 30 covers factor x 4 texels x 79 d / (sx z) = 10.53 factor
+// columns and factor x 4 x 59 d / (sy z) = 7.87 factor rows, centred on its vertex at
+// (80, 60); texel 0 lets the screen show through. Its centre outside the view: not drawn.
+TEST_F(Camera, BillboardsAreUprightScaledAndCentredOnTheirVertex) {
+    struct Case { float factor; Vector3D at; int left, top, width, height; };
+    const Case cases[] = {{1.0f, {0, 20, 0}, 75, 57, 10, 7}, {2.0f, {0, 20, 0}, 70, 53, 21, 15},
+                          {1.0f, {0, -20, 0}, 0, 0, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.factor);
+        std::fill(screen.begin(), screen.end(), 0);
+        FakePixmaps pixmaps;
+        pixmaps.texels[5] = 0;  // texel (1, 1)
+        camera.allocateBuffers(1, 1, 1, 12);
+        const int vertex = addVertices({c.at});
+        std::vector<uint8_t> attributes(12, 0);
+        const uint32_t table = pixmaps.handle.handle();
+        const int id = FakePixmaps::Id;
+        std::memcpy(&attributes[0], &table, 4);
+        std::memcpy(&attributes[4], &id, 4);
+        std::memcpy(&attributes[8], &c.factor, 4);
+        addPolygon(BillboardPrimitive, attributes, {vertex});
+        camera.render(4);
+        int covered = 0;
+        for (int y = 0; y < ScreenHeight; ++y)
+            for (int x = 0; x < ScreenWidth; ++x) {
+                const int u = (x - c.left) * 4 / std::max(c.width, 1), v = (y - c.top) * 4 / std::max(c.height, 1);
+                const bool inside = c.width > 0 && x >= c.left && x < c.left + c.width && y >= c.top && y < c.top + c.height;
+                const uint16_t expected = inside && !(u == 1 && v == 1) ? static_cast<uint16_t>(0x0100 + 4 * v + u) : 0;
+                ASSERT_EQ(pixel(x, y), expected) << x << ", " << y;
+                covered += inside;
+            }
+        EXPECT_EQ(covered, c.width * c.height);
+        EXPECT_EQ(pixmaps.drawn.size(), c.width > 0 ? 1u : 0u);
+    }
+}
+
+// A vertex of 3e38 scaled by 2 becomes infinite: the clipper's crossings with it would be
+// NaN, truncated to 0, and draw a spike to the screen's corner. The polygon is dropped.
+TEST_F(Camera, PolygonsWithAnInfiniteVertexAreDropped) {
+    Transform3D doubling;
+    doubling.scale(2, 2, 2, nullptr);
+    int first = -1;
+    Vector3D* v = camera.allocateVertices(3, first);
+    ASSERT_NE(v, nullptr);
+    v[0] = {0, 10, 0};
+    v[1] = {2, 10, 0};
+    v[2] = {3e38f, 10, 2};
+    const uint8_t mask[3] = {1, 1, 1};
+    camera.projectBufferedVertices(first, mask, &doubling);
+    addPolygon(FlatColourPolygon, {255, 255, 255}, {first + 1, first + 2, first + 3});
+    camera.render(4);
+    EXPECT_TRUE(drawnPixels().empty());
 }

@@ -122,7 +122,13 @@ TEST(Transform3D, PointVectorAndNormalMatrices) {
         SelectedMatrix normals(t, NormalMatrix);
         EXPECT_EQ(t.selectedMatrix(), NormalMatrix);
         expectNear(transformed(t, {1, 1, 1}), {1, 1, 1});
+        {
+            SelectedMatrix points(t, PointMatrix);
+            expectNear(transformed(t, {1, 1, 1}), {7, 2, 2});
+        }
+        EXPECT_EQ(t.selectedMatrix(), NormalMatrix);  // the selection before the inner guard
     }
+    EXPECT_EQ(t.selectedMatrix(), PointMatrix);
 }
 
 // The shortcut kinds describe the point matrix only: a vector matrix left selected across a

@@ -4,11 +4,30 @@
 #include <png.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "../pixmap/JpegFiles.h"
 #include "../pixmap/PixmapTestSupport.h"
+
+// While not 0, array allocations of this many bytes or more fail as they do when memory
+// runs out. Every array form is replaced, and all of them keep to malloc and free, so that
+// allocations and releases still pair up under the sanitizers.
+size_t failArraysFromBytes = 0;
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    if (failArraysFromBytes && size >= failArraysFromBytes) return nullptr;
+    return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size) {
+    if (void* block = operator new[](size, std::nothrow)) return block;
+    throw std::bad_alloc();
+}
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
 
 namespace {
 
@@ -91,6 +110,20 @@ TEST_F(ImageCommandTest, JpegAndPcxComeOutAsTheirDecodersSeeThem) {
     const std::string fixtures = KELMIRA_PIXMAP_FIXTURES;
     ASSERT_EQ(run({fixtures + "/magick8.pcx", "--out", "pcx.png"}), 0);
     EXPECT_EQ(readPng("pcx.png", width, height), readFile(fixtures + "/magick8.rgb"));
+}
+
+// The picture the PNG is made from is the one allocation sized by the image: when it
+// cannot be had, the command says so and ends with status 4 instead of aborting.
+TEST_F(ImageCommandTest, NoMemoryForThePictureEndsWithStatusFour) {
+    // One byte a pixel in the store, three in the picture: only the picture is that large.
+    writeFile("grey.bpc", xpcFile(300, 200, Bytes(300 * 200, 7)));
+    std::string errors;
+    failArraysFromBytes = 300 * 200 * 3;
+    const int result = run({"grey.bpc", "--out", "out.png", "--mode", "1"}, &errors);
+    failArraysFromBytes = 0;
+    EXPECT_EQ(result, 4);
+    EXPECT_EQ(errors, "Not enough memory for the 300 x 200 picture of grey.bpc\n");
+    EXPECT_FALSE(std::filesystem::exists("out.png"));
 }
 
 TEST_F(ImageCommandTest, FailuresPrintTheStoreMessageOrTheUsage) {

@@ -226,19 +226,22 @@ TEST_F(Program, ExitStatusesForBadInput) {
     EXPECT_NE(err.find("usage: kelmira render"), std::string::npos);
 }
 
-TEST_F(Program, RunsTheRealModuleAsFarAsItsViewerGoes) {
+// The module's viewer starts on an empty scene and clears the area to black, where the
+// page's own drawing (all a module without a viewer would leave) is white. The viewer's
+// blit lands one pixel up and left, so its last row and column stay the page's.
+TEST_F(Program, RunsTheRealModuleAndItsViewer) {
     write(root / "scene.cfg", "");
-    const int status = run("'" + (root / "scene.cfg").string() + "' --width 32 --height 24 --out '" +
-                           (root / "f.png").string() + "'");
-    // Without a viewer the module says so and cannot start; with one, the scene runs.
-    ASSERT_TRUE(status == 0 || status == 4) << err;
-    if (status == 4) {
-        EXPECT_NE(err.find("ERROR: Error, cannot start Kelmira 95."), std::string::npos) << err;
-    }
+    ASSERT_EQ(run("'" + (root / "scene.cfg").string() + "' --width 32 --height 24 --out '" + (root / "f.png").string() +
+                  "'"),
+              0)
+        << err;
+    EXPECT_EQ(err, "");
     Picture frame;
     ASSERT_TRUE(readPng(root / "f.png", frame));
     EXPECT_EQ(frame.width, 32u);
     EXPECT_EQ(frame.height, 24u);
+    for (const auto& [x, y] : {std::pair{0u, 0u}, {30u, 22u}, {16u, 12u}}) EXPECT_EQ(frame.at(x, y), 0x000000u);
+    EXPECT_EQ(frame.at(31, 23), 0xFFFFFFu);
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ class ViewBackendTest : public testing::Test {
 protected:
     void SetUp() override {
         const std::string missing = Xvfb::missingTools();
-        if (!missing.empty()) GTEST_SKIP() << missing;
+        ASSERT_TRUE(missing.empty()) << missing;
         std::string reason;
         ASSERT_TRUE(xvfb.start(640, 480, reason)) << reason;
         ASSERT_TRUE(backend.start(reason)) << reason;
@@ -331,9 +331,5 @@ TEST_F(ViewBackendTest, MessageBoxIsADialogWithTheTitle) {
 }
 
 }  // namespace
-
-#else
-
-TEST(ViewBackendTest, NeedsSdl2) { GTEST_SKIP() << "this build has no SDL2, so no window backend"; }
 
 #endif

@@ -108,7 +108,7 @@ class ViewUnderXvfb : public testing::Test {
 protected:
     void SetUp() override {
         const std::string missing = Xvfb::missingTools();
-        if (!missing.empty()) GTEST_SKIP() << missing;
+        ASSERT_TRUE(missing.empty()) << missing;
         std::string reason;
         ASSERT_TRUE(xvfb.start(1024, 768, reason)) << reason;
         root = fs::path(testing::TempDir()) / ("view-" + std::to_string(getpid()));
@@ -216,12 +216,11 @@ TEST_F(ViewUnderXvfb, LinksGoToXdgOpenAndClosingEndsThePluginInOrder) {
 // and Escape ends the program with 0.
 TEST_F(ViewUnderXvfb, APersonWalksThroughAGallery) {
     {
-        // A program without the subcommand answers with its general usage.
+        // The program dispatches the subcommand: without a target, it answers with its usage.
         const int usage = open((root / "usage.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        reap(spawn({KELMIRA_PROGRAM, "view"}, -1, usage), 10000);
+        ASSERT_EQ(reap(spawn({KELMIRA_PROGRAM, "view"}, -1, usage), 10000), 2);
         close(usage);
-        if (readAll(root / "usage.txt").rfind("kelmira view: ", 0) != 0)
-            GTEST_SKIP() << KELMIRA_PROGRAM << " has no view subcommand yet (main.cpp does not dispatch it)";
+        ASSERT_EQ(readAll(root / "usage.txt").rfind("kelmira view: no target given\n", 0), 0u) << readAll(root / "usage.txt");
     }
     const std::string gallery = (root / "gallery").string();
     {
@@ -350,7 +349,15 @@ TEST_F(ViewUnderXvfb, APersonWalksThroughAGallery) {
 
 #else
 
-TEST(ViewWindow, NeedsSdl2) { GTEST_SKIP() << "this build has no SDL2, so kelmira view opens no window"; }
+// Built without SDL2, the program still has the command, which says why it shows nothing.
+TEST(ViewWithoutSdl2, SaysSoAndGivesThree) {
+    ViewOptions options;
+    options.page.target = "page.html";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(runView(options), ViewNoDisplay);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kelmira view: this kelmira was built without SDL2, so it opens no window (kelmira render needs none)\n");
+}
 
 #endif
 

@@ -33,14 +33,16 @@ std::string wall(const std::string& keyword, int pairs = 1) {
     return text;
 }
 
+// Reads the text as a model file, after a texture item that names the image of its first
+// records (every real file starts with one) unless withTexture is false.
 struct TexturedRead {
     RecordingRequester requester;
     VertexRange range;
     unsigned count;
     std::string output;
 
-    explicit TexturedRead(const std::string& text, bool verbose = false) {
-        TextFile file(text);
+    explicit TexturedRead(const std::string& text, bool verbose = false, bool withTexture = true) {
+        TextFile file((withTexture ? "texture first.jpg noobject\n" : "") + text);
         ModelReader reader(file.get());
         verboseLoading = verbose;
         testing::internal::CaptureStdout();
@@ -161,10 +163,22 @@ TEST(PolygonModelFile, TextureItemsSetTheNameAndTheLink) {
     EXPECT_STREQ(read.requester.records[3].textureName, "flat.jpg");
 }
 
-TEST(PolygonModelFile, TexturesBeforeAnyTextureItemHaveNoName) {
-    TexturedRead read(wall("a", 0));
+// No name is current before the first texture item: such records fetch nothing (an empty
+// name would fetch the page's folder or the scene file itself), and reading goes on.
+TEST(PolygonModelFile, RecordsBeforeAnyTextureItemFetchNothing) {
+    TexturedRead read(wall("texturerectangle") + "texture late.jpg noobject\n" + wall("a", 0), false, false);
+    EXPECT_EQ(read.count, 1u);
     ASSERT_EQ(read.requester.records.size(), 1u);
-    EXPECT_STREQ(read.requester.records[0].textureName, "");
+    EXPECT_STREQ(read.requester.records[0].textureName, "late.jpg");
+}
+
+// Integers are read as a formatted read takes them: 49.0 as the last coordinate gives 49
+// and the record is requested; ".0" is then the next item's label.
+TEST(PolygonModelFile, ACoordinateWrittenWithADecimalPointIsTakenWhole) {
+    TexturedRead read("texturerectangle 1 2 3 4 5 6\n0 0 0 0 -1 0 0 0\n0 0 5 0 -1 0 0 63\n"
+                      "10 0 5 0 -1 0 63 63\n10 0 0 0 -1 0 63 49.0\n");
+    ASSERT_EQ(read.requester.records.size(), 1u);
+    EXPECT_EQ(read.requester.records[0].frontCoordinates[3][1], 49);
 }
 
 TEST(PolygonModelFile, OverlongNamesAreCutToTheRequestTexts) {

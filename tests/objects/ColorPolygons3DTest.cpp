@@ -82,7 +82,7 @@ TEST_F(ColorPolygons3DTest, ReportSizesFollowTheShadingMethod) {
     addQuad(mesh, quadAt(6), {{1, 2, 3}});
     const struct {
         int method, attributeBytes;
-    } cases[] = {{0, 3}, {1, 3}, {2, 12}, {3, 3}, {4, 0}, {9, 3}};
+    } cases[] = {{0, 3}, {1, 3}, {2, 12}, {3, 3}, {4, 3}, {9, 3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.method);
         mesh.setShadingMethod(c.method);
@@ -203,15 +203,11 @@ TEST_F(ColorPolygons3DTest, StoredColourFollowsFacingAndBackFaces) {
             camera.polygons.clear();
             mesh.setBackFaces(backFaces);
             mesh.draw(camera, identity);
-            std::vector<int> types, reds;
+            std::vector<int> types;
             for (const auto& polygon : camera.polygons) types.push_back(polygon.type);
-            if (method == StoredColour) {
-                EXPECT_EQ(camera.firstBytes(), backFaces ? (std::vector<int>{1, 102, 3}) : (std::vector<int>{1, 3}));
-                EXPECT_EQ(types, std::vector<int>(backFaces ? 3 : 2, 1));
-            } else {
-                EXPECT_EQ(types, std::vector<int>(backFaces ? 3 : 2, 8));
-                for (const auto& polygon : camera.polygons) EXPECT_TRUE(polygon.attributes.empty());
-            }
+            // Outlines carry the colour of their lines as the fills do.
+            EXPECT_EQ(camera.firstBytes(), backFaces ? (std::vector<int>{1, 102, 3}) : (std::vector<int>{1, 3}));
+            EXPECT_EQ(types, std::vector<int>(backFaces ? 3 : 2, method == StoredColour ? 1 : 8));
         }
     }
 }

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "camera/MainProjector.h"
 #include "camera/Projector3D.h"
+#include "camera/TextureSources.h"
 #include "camera/Transform3D.h"
 #include "memory/MemoryManager.h"
 #include "pixmap/PixmapTable.h"
@@ -138,6 +140,24 @@ TEST_F(Billboard, MeasuresItsSizeAtTheCameraSpaceOrigin) {
     EXPECT_NEAR(billboard.axis.z, 0.0f, 1e-5);
     // Scale 1 across the view: d / sx view units, the base camera dividing nothing.
     EXPECT_FLOAT_EQ(billboard.size, RecordingCamera::Distance / RecordingCamera::HalfWidth);
+}
+
+// The placement's scale scales the image as it scales a model: the factor is the chosen
+// one times the length the placement gives the frame's axis.
+TEST_F(Billboard, ThePlacementsScaleScalesTheFactor) {
+    for (float scale : {1.0f, 2.5f}) {
+        SCOPED_TRACE(scale);
+        camera.primitives.clear();
+        prepare(1);
+        Pixmap3D billboard(&pixmaps, 1);
+        Transform3D placement;
+        placement.scale(scale, scale, scale, nullptr);
+        placement.rotateDegrees({0, 0, 1}, 30.0f, nullptr);
+        placement.translate({0.0f, 0.0f, 10.0f});
+        billboard.draw(camera, placement);
+        ASSERT_EQ(camera.primitives.size(), 1u);
+        EXPECT_FLOAT_EQ(camera.primitives[0].attributes.factor, scale);
+    }
 }
 
 TEST_F(Billboard, AddsNothingWithoutRoomForItsVertex) {

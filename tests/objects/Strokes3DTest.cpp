@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "camera/MainProjector.h"
 #include "camera/Projector3D.h"
 #include "camera/Transform3D.h"
 #include "memory/MemoryManager.h"
@@ -55,7 +57,7 @@ public:
         int* slots = Projector3D::addPolygon(attributes, type, length);
         if (slots) {
             Polygon polygon{type, length, {}, slots};
-            std::memcpy(&polygon.attributes, attributes, sizeof polygon.attributes);
+            std::memcpy(&polygon.attributes, attributes, std::min<size_t>(length, sizeof polygon.attributes));
             polygons.push_back(polygon);
         }
         return slots;
@@ -354,8 +356,9 @@ TEST(Strokes3D, ElevationTiltsTheStrokeAlongTheSightLines) {
     EXPECT_GT(std::fabs(farEnd.z - nearEnd.z), 0.5f);
 }
 
-// Strokes that cannot be drawn from here leave no polygon and take no vertex numbers.
-TEST(Strokes3D, SkipsStrokesWithoutImagesOrFrame) {
+// A stroke without images is a line between its points, in the stroke line colour; strokes
+// with images that cannot be drawn from here leave no polygon and take no vertex numbers.
+TEST(Strokes3D, StrokesWithoutImagesAreLinesAndUndrawableOnesAreLeftOut) {
     StrokeScene scene;
     Strokes3D strokes(4, &scene.positions, &scene.normals, &scene.images, 0, 0, nullptr);
     strokes.addStroke(scene.start, scene.end, scene.towardsEye, 0);  // no image
@@ -366,10 +369,22 @@ TEST(Strokes3D, SkipsStrokesWithoutImagesOrFrame) {
     strokes.addStroke({-1, 50, 0}, {1, 50, 0}, scene.towardsEye, 0);  // no such pixmap
     strokes.addStrokeImage(4, 7, 90, 0, 0, 0, 0);
     scene.draw(strokes);
-    EXPECT_TRUE(scene.camera.polygons.empty());
+    ASSERT_EQ(scene.camera.polygons.size(), 1u);
+    const auto& line = scene.camera.polygons[0];
+    EXPECT_EQ(line.type, OutlinePolygon);
+    ASSERT_EQ(line.length, 3);
+    uint8_t colour[3];
+    std::memcpy(colour, &line.attributes, 3);
+    EXPECT_EQ(std::vector<uint8_t>(colour, colour + 3), std::vector<uint8_t>(StrokeLineColour, StrokeLineColour + 3));
+    EXPECT_EQ(std::vector<int>(line.slots, line.slots + 4), (std::vector<int>{1, 2, 0, 0}));
+    const Vector3D start = scene.camera.cameraVertex(1), end = scene.camera.cameraVertex(2);
+    EXPECT_NEAR(start.x, -1, 1e-5);
+    EXPECT_NEAR(start.z, 20, 1e-5);
+    EXPECT_NEAR(end.x, 1, 1e-5);
 
     strokes.addStrokeImage(1, scene.image, 90, 0, 0, 0, 0);
     scene.draw(strokes);
     ASSERT_EQ(scene.camera.polygons.size(), 1u);
+    EXPECT_EQ(scene.camera.polygons[0].type, TexturedRectangle);
     for (int k = 0; k < 4; ++k) EXPECT_EQ(scene.camera.polygons[0].slots[k], k + 1);
 }

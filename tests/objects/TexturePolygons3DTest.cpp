@@ -81,7 +81,7 @@ TEST(TexturePolygons3DConstruction, AttributeSizeFollowsTheDepthInEveryMethod) {
     const struct {
         int depth, attributeSize;
         std::vector<int> reported;  // methods 0 to 4
-    } cases[] = {{1, 44, {44, 44, 44, 44, 44}}, {2, 76, {76, 76, 76, 76, 76}}, {0, 0, {3, 3, 12, 3, 0}}};
+    } cases[] = {{1, 44, {44, 44, 44, 44, 44}}, {2, 76, {76, 76, 76, 76, 76}}, {0, 0, {3, 3, 12, 3, 3}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.depth);
         TexturedMesh textured(c.depth);

@@ -12,6 +12,19 @@ namespace {
 std::vector<int> notifications;
 void recordNotification(int code, const char*) { notifications.push_back(code); }
 
+// The file with the width and height of its frame header (baseline or progressive)
+// changed: a few hundred bytes that declare any size.
+Bytes declaringSize(Bytes file, int width, int height) {
+    for (size_t i = 0; i + 8 < file.size(); ++i) {
+        if (file[i] != 0xFF || (file[i + 1] != 0xC0 && file[i + 1] != 0xC2)) continue;
+        // FF Cn, length (2), precision (1), height (2), width (2), big-endian.
+        file[i + 5] = static_cast<uint8_t>(height >> 8), file[i + 6] = static_cast<uint8_t>(height);
+        file[i + 7] = static_cast<uint8_t>(width >> 8), file[i + 8] = static_cast<uint8_t>(width);
+        return file;
+    }
+    return {};
+}
+
 // A JPEG made by libjpeg's own compressor: components 3 (RGB) or 1 (grey).
 Bytes compressJpeg(int width, int height, int components, bool progressive = false) {
     // Gradients with a checkered ripple, so that every channel varies in both directions.
@@ -154,21 +167,88 @@ TEST_F(JpegPixmapTableTest, AFixedSizeAnswersUntilTheFirstDecode) {
     EXPECT_EQ(table.getJpegSize(width, height), 0);
 }
 
-TEST_F(JpegPixmapTableTest, NotAJpegFailsEachDecodeAndKeepsItsData) {
+// A file the decoder refuses is not decoded again at every access (the camera's, timer 2's
+// swap-in): it stays refused, and the swap-in passes over it to the others, until the file
+// is given to the table again.
+TEST_F(JpegPixmapTableTest, ARefusedFileIsDecodedOnlyOnceUntilItIsGivenAgain) {
     writeFile("fake.jpg", {'G', 'I', 'F', '8', '9', 'a', 0, 0});
     const int id = add(table, "fake.jpg");
     ASSERT_EQ(id, 1);
+    const int photo = add(table, "photo.jpg");
     testing::internal::CaptureStderr();
     int rows = 1;
     EXPECT_EQ(table.lockRows(id, rows, 0, 0, nullptr), nullptr);
     EXPECT_EQ(table.getWidth(id), 0);
+    EXPECT_EQ(table.decodeJpeg(id), 0);
     const std::string printed = testing::internal::GetCapturedStderr();
-    EXPECT_NE(printed.find("Not a JPEG file"), std::string::npos) << printed;
+    EXPECT_EQ(printed, "Not a JPEG file: starts with 0x47 0x49\n");
     EXPECT_STREQ(table.lastMessage(), "JPEG decorder decoding errror");
-    EXPECT_EQ(notifications, (std::vector<int>{JpegDecodeStarts, JpegDecodeFailed, JpegDecodeStarts, JpegDecodeFailed}));
+    EXPECT_EQ(notifications, (std::vector<int>{JpegDecodeStarts, JpegDecodeFailed}));
     EXPECT_EQ(table.hasJpegData(id), 1);
     EXPECT_TRUE(table.entry(id)->flags & PixmapNotResident);
-    EXPECT_EQ(memory.bytesInUse(), 8u);
+    EXPECT_EQ(table.swapInBest(), photo);
+    EXPECT_EQ(table.swapInBest(), 0);
+    // Given again, the file is read and decoded anew.
+    notifications.clear();
+    testing::internal::CaptureStderr();
+    const int again = add(table, "fake.jpg");
+    EXPECT_EQ(table.decodeJpeg(again), 0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(notifications, (std::vector<int>{JpegDecodeStarts, JpegDecodeFailed}));
+}
+
+// Compressed data can declare any size in a few bytes: the declared size is checked
+// before anything is allocated or decoded for it. Each of these is refused as a damaged
+// file, with the reason on standard error, and holds no memory but its compressed bytes.
+TEST_F(JpegPixmapTableTest, DeclaredSizesTheFileCannotHoldAreRefusedBeforeDecoding) {
+    const Bytes small = compressJpeg(16, 16, 3), progressive = compressJpeg(16, 16, 3, true),
+                grey = compressJpeg(16, 16, 1);
+    struct Case { const char* what; Bytes file; PixelMode mode; std::string reason; };
+    const Case cases[] = {
+        {"20000 x 20000", declaringSize(small, 20000, 20000), PixelMode::TwoBytes,
+         "JPEG image of 20000 x 20000 texels is larger than a texture may be"},
+        {"one side too long", declaringSize(small, 4097, 16), PixelMode::TwoBytes,
+         "JPEG image of 4097 x 16 texels is larger than a texture may be"},
+        {"progressive", declaringSize(progressive, 20000, 20000), PixelMode::ThreeBytes,
+         "JPEG image of 20000 x 20000 texels is larger than a texture may be"},
+        {"grey, one byte", declaringSize(grey, 65500, 65500), PixelMode::OneByte,
+         "JPEG image of 65500 x 65500 texels is larger than a texture may be"},
+        {"4000 x 4000", declaringSize(small, 4000, 4000), PixelMode::TwoBytes,
+         "JPEG file of " + std::to_string(small.size()) + " bytes is too short for 4000 x 4000 texels"},
+        {"progressive 4000 x 4000", declaringSize(progressive, 4000, 4000), PixelMode::TwoBytes,
+         "JPEG file of " + std::to_string(progressive.size()) + " bytes is too short for 4000 x 4000 texels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.file.empty());
+        writeFile("declared.jpg", c.file);
+        JpegPixmapTable fresh(2, &memory, nullptr);
+        fresh.setMode(c.mode);
+        const int id = add(fresh, "declared.jpg");
+        ASSERT_NE(id, 0);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(fresh.getWidth(id), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.reason + "\n");
+        EXPECT_STREQ(fresh.lastMessage(), "JPEG decorder decoding errror");
+        EXPECT_EQ(memory.bytesInUse(), c.file.size());
+    }
+}
+
+// The bound refuses no whole file: one colour compresses best, and such images at the
+// largest size in each form still decode.
+TEST_F(JpegPixmapTableTest, WholeFilesOfOneColourPassTheBound) {
+    struct Case { int width, height; JpegOptions options; };
+    const Case cases[] = {{1024, 1024, {3, 75, false}}, {1024, 1024, {3, 75, true}}, {1024, 1024, {1, 75, true}},
+                          {MaxJpegTextureSide, 8, {3, 75, false}}, {8, MaxJpegTextureSide, {1, 75, true}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        writeFile("flat.jpg", compressJpeg(c.width, c.height, c.options, [](int, int, int) { return 90; }));
+        JpegPixmapTable fresh(2, &memory, nullptr);
+        fresh.setMode(PixelMode::TwoBytes);
+        const int id = add(fresh, "flat.jpg");
+        EXPECT_EQ(fresh.getWidth(id), c.width) << fresh.lastMessage();
+        EXPECT_EQ(fresh.getHeight(id), c.height);
+    }
 }
 
 TEST_F(JpegPixmapTableTest, FilesThatCannotBeReadLeaveNoEntry) {

@@ -36,7 +36,8 @@ TEST_F(PixmapReadersTest, KindFromTheLastExtension) {
     struct Case { const char* name; PixmapKind kind; };
     const Case cases[] = {{"wall.pcx", PixmapKind::Pcx}, {"WALL.Pcx", PixmapKind::Pcx}, {"a.b.PCX", PixmapKind::Pcx},
                           {"x.bpc", PixmapKind::Bpc},    {"x.HPC", PixmapKind::Hpc},   {"x.tpc", PixmapKind::Tpc},
-                          {"photo.jpg", PixmapKind::Jpg}, {"wall", PixmapKind::None},  {"wall.gif", PixmapKind::None},
+                          {"photo.jpg", PixmapKind::Jpg}, {"photo.JPEG", PixmapKind::Jpg},
+                          {"wall", PixmapKind::None}, {"x.jpe", PixmapKind::None},  {"wall.gif", PixmapKind::None},
                           {"pcx.", PixmapKind::None},     {"x.pcxx", PixmapKind::None}, {"x.pc", PixmapKind::None}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -94,6 +95,19 @@ TEST_F(PixmapReadersTest, RunsCarryOverIntoPaddingPlanesAndRows) {
     EXPECT_EQ(readPixels(table, add("empty.pcx")), (Bytes{3, 3}));
 }
 
+// Fewer bytes per line than pixels: each row is still its width of pixels, with no
+// padding after it.
+TEST_F(PixmapReadersTest, BytesPerLineBelowTheWidthLeaveNoPadding) {
+    for (int bytesPerLine : {3, 1, -2}) {
+        SCOPED_TRACE(bytesPerLine);
+        writeFile("narrow.pcx", pcxFile(PcxHeader{4, 2, 1, bytesPerLine}, pcxEncode({1, 2, 3, 4, 5, 6, 7, 8})));
+        const int id = add("narrow.pcx");
+        ASSERT_NE(id, 0) << table.lastMessage();
+        EXPECT_EQ(readPixels(table, id), (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
+        table.remove(id);
+    }
+}
+
 TEST_F(PixmapReadersTest, PcxFromAnotherEncoderGivesItsPixels) {
     table.setMode(PixelMode::ThreeBytes);
     for (const char* name : {"magick24", "magick8"}) {
@@ -122,7 +136,6 @@ TEST_F(PixmapReadersTest, HostilePcxFilesFailWithTheirMessage) {
         {"bits", withHeader([](PcxHeader& h) { h.bitsPerPlane = 4; }, full), "Not 256-color PCX"},
         {"width 0", withHeader([](PcxHeader& h) { h.width = 0; }, full), "Error loading PCX header"},
         {"height -3", withHeader([](PcxHeader& h) { h.height = -3; }, full), "Error loading PCX header"},
-        {"line < width", withHeader([](PcxHeader& h) { h.bytesPerLine = 3; }, full), "Error loading PCX header"},
         // ymin -32768, ymax 32767: 32767 x 65536 x 3 bytes do not fit the manager's sizes.
         {"huge", withHeader([](PcxHeader& h) { h.width = 32767; h.ymin = -32768; h.height = 65536; h.planes = 3; }, full),
          "No available memory from memory manager"},
@@ -145,16 +158,15 @@ TEST_F(PixmapReadersTest, BpcPaletteFollowsThePixelsOrIsNotThere) {
     const Bytes indices = {0, 1, 2, 255};
     writeFile("plain.bpc", xpcFile(2, 2, indices));
     writeFile("colour.bpc", xpcFile(2, 2, indices, paletteBytes(rampColour)));
-    writeFile("cut.bpc", xpcFile(2, 2, indices, {1}));
+    writeFile("cut.bpc", xpcFile(2, 2, indices, {1, 2, 3, 4, 5, 6, 7}));
     // Without either palette there is no colour for the indices.
     EXPECT_EQ(add("plain.bpc"), 0);
     EXPECT_STREQ(table.lastMessage(), "No Palette to extend pseudo-color image");
     EXPECT_EQ(readPixels(table, add("colour.bpc")),
               (Bytes{0, 255, 0, 0, 254, 1, 1, 253, 2, 127, 0, 255}));
-    // A palette must be whole.
-    EXPECT_EQ(add("cut.bpc"), 0);
-    EXPECT_STREQ(table.lastMessage(), "Error loading picture");
-    EXPECT_EQ(memory.bytesInUse(), 12u);
+    // Any bytes after the pixels are the palette: a palette cut short gives the colours
+    // it holds, and black from where it ends (here colours 0 and 1, and a third of 2).
+    EXPECT_EQ(readPixels(table, add("cut.bpc")), (Bytes{3, 2, 1, 6, 5, 4, 0, 0, 7, 0, 0, 0}));
 }
 
 TEST_F(PixmapReadersTest, HpcAndTpcKeepTheirPixelBytes) {
@@ -175,6 +187,7 @@ TEST_F(PixmapReadersTest, HostileXpcFilesFailWithTheirMessage) {
         {"width 0", "a.bpc", xpcFile(0, 2, {}), "xPC: Header Error"},
         {"height -1", "a.tpc", xpcFile(2, -1, Bytes(6)), "xPC: Header Error"},
         {"truncated", "a.hpc", xpcFile(2, 2, Bytes(7)), "Error loading picture"},
+        // 32767 x 32767 x 3 bytes: a total that wraps a 32-bit long (as on Windows).
         {"huge, empty", "a.tpc", xpcFile(32767, 32767, {}), "Error loading picture"},
     };
     for (const Case& c : cases) {

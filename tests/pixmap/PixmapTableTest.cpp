@@ -196,11 +196,21 @@ TEST_F(PixmapTableTest, KeptSwapFileIsWrittenOnceAndDeletedWithTheTable) {
         ASSERT_EQ(table.swapOut(id), 1);
         EXPECT_EQ(readPixels(table, id), Bytes(4, 5));
         ASSERT_TRUE(fileExists("z_m_0001.i_g"));
-        // Changed pixels are not written again: the kept file is what comes back.
-        ASSERT_EQ(table.setPixel(id, 0, 0, 7), 1);
+        // Unchanged pixels are not written again: a mark put into the kept file is what
+        // comes back after the next swap-out.
+        writeFile("z_m_0001.i_g", xpcFile(2, 2, Bytes(4, 9)));
         ASSERT_EQ(table.swapOut(id), 1);
-        EXPECT_EQ(readFile("z_m_0001.i_g"), xpcFile(2, 2, Bytes(4, 5)));
-        EXPECT_EQ(readPixels(table, id), Bytes(4, 5));
+        EXPECT_EQ(readPixels(table, id), Bytes(4, 9));
+        // Changed pixels are: the kept file goes with the change and the next swap-out
+        // writes the new pixels.
+        ASSERT_EQ(table.setPixel(id, 0, 0, 7), 1);
+        EXPECT_FALSE(fileExists("z_m_0001.i_g"));
+        ASSERT_EQ(table.swapOut(id), 1);
+        EXPECT_EQ(readFile("z_m_0001.i_g"), xpcFile(2, 2, {7, 9, 9, 9}));
+        EXPECT_EQ(readPixels(table, id), (Bytes{7, 9, 9, 9}));
+        ASSERT_EQ(table.fillRect(id, 3, 1, 1, 1, 1), 1);
+        ASSERT_EQ(table.swapOut(id), 1);
+        EXPECT_EQ(readPixels(table, id), (Bytes{7, 9, 9, 3}));
         EXPECT_EQ(table.dropSwapFile(id), 1);
         EXPECT_FALSE(fileExists("z_m_0001.i_g"));
         ASSERT_EQ(table.swapOut(id), 1);
@@ -246,6 +256,18 @@ TEST_F(PixmapTableTest, AllocatePixelsEvictsOnlyWhenThatMakesRoom) {
     // An access brings it back by evicting pixmap 2.
     EXPECT_EQ(readPixels(table, 1), Bytes(25, 1));
     EXPECT_TRUE(table.entry(2)->flags & PixmapNotResident);
+}
+
+// Memory the manager still has counts with the candidates: a 90-byte request with 23
+// bytes free and one 76-byte pixmap to evict evicts it and succeeds.
+TEST_F(PixmapTableTest, AllocatePixelsCountsFreeMemoryWithTheCandidates) {
+    writeBpc("a.bpc", 1, 19, 4);
+    BudgetMemoryManager budget(16, 99);
+    PixmapTable table(4, &budget);
+    ASSERT_EQ(table.addFile("a.bpc", nullptr, nullptr, PixmapKind::None, false, true), 1);
+    ASSERT_EQ(budget.bytesAvailable(), 23u);
+    EXPECT_NE(table.allocatePixels(90, 9), 0u);
+    EXPECT_TRUE(table.entry(1)->flags & PixmapNotResident);
 }
 
 TEST_F(PixmapTableTest, FixedPixmapsStayInMemory) {

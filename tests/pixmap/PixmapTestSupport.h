@@ -139,6 +139,7 @@ public:
         if (bytesInUse() + size > m_budget) return 0;
         return SingleBlockMemoryManager::allocate(size, granule);
     }
+    uint64_t bytesAvailable() const override { return m_budget > bytesInUse() ? m_budget - bytesInUse() : 0; }
 
 private:
     uint64_t m_budget;

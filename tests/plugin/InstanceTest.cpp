@@ -88,8 +88,13 @@ protected:
                                nullptr);
     }
 
-    NPError create(std::vector<const char*> values = {"scene.cfg", "320", "240"}) {
+    // A tag of these values; names, when given, name each value (otherwise they are all
+    // "attribute").
+    NPError create(std::vector<const char*> values = {"scene.cfg", "320", "240"},
+                   std::vector<const char*> attributeNames = {}) {
         std::vector<char*> names(values.size(), const_cast<char*>("attribute"));
+        for (size_t i = 0; i < attributeNames.size() && i < names.size(); ++i)
+            names[i] = const_cast<char*>(attributeNames[i]);
         std::vector<char*> argv;
         for (const char* v : values) argv.push_back(const_cast<char*>(v));
         return plugin.newp(const_cast<char*>("application/x-Kelmira"), &instance, NP_EMBED,
@@ -111,15 +116,25 @@ protected:
     NPWindow npWindow = {};
 };
 
-TEST_F(InstanceTest, NewReadsTheSizeFromTheSecondAndThirdValues) {
-    struct Case { std::vector<const char*> values; int width, height; };
-    const std::vector<Case> cases = {{{"scene.cfg", "320", "240"}, 320, 240},
-                                     {{"scene.cfg", "wide", "240px"}, 0, 240},
-                                     {{"scene.cfg", "99999999999"}, 2147483647, 0},
-                                     {{"scene.cfg"}, 0, 0}};
+// Old pages write source, width, height; others name the size anywhere in the tag. A side
+// a surface cannot hold is no size at all.
+TEST_F(InstanceTest, NewReadsTheSizeByNameOrFromTheSecondAndThirdValues) {
+    struct Case { std::vector<const char*> values, names; int width, height; };
+    const std::vector<Case> cases = {
+        {{"scene.cfg", "320", "240"}, {}, 320, 240},
+        {{"scene.cfg", "wide", "240px"}, {}, 0, 240},
+        {{"scene.cfg"}, {}, 0, 0},
+        {{"320", "240", "scene.cfg"}, {"width", "HEIGHT", "src"}, 320, 240},
+        {{"application/x-Kelmira", "scene.cfg", "400", "300"}, {"type", "src", "width", "height"}, 400, 300},
+        {{"scene.cfg", "240", "320"}, {"src", "height", "width"}, 320, 240},
+        {{"scene.cfg", "50"}, {"src", "height"}, 0, 50},
+        {{"scene.cfg", "8192", "8193"}, {}, 8192, 0},
+        {{"scene.cfg", "2147483647", "-5"}, {}, 0, 0},
+        {{"scene.cfg", "99999999999", "0"}, {}, 0, 0},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.values.size());
-        ASSERT_EQ(create(c.values), NPERR_NO_ERROR);
+        SCOPED_TRACE(std::string(c.values.back()) + " " + std::to_string(c.values.size()));
+        ASSERT_EQ(create(c.values, c.names), NPERR_NO_ERROR);
         EXPECT_EQ(requestedScreenWidth(), c.width);
         EXPECT_EQ(requestedScreenHeight(), c.height);
         EXPECT_EQ(currentInstance(), &instance);

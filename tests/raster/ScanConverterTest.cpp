@@ -181,24 +181,31 @@ TEST(ScanConverter, TransparentTexelsLeaveTheTarget) {
     EXPECT_EQ(target.at(2, 1), distinctTexel(2, 1));
 }
 
-// Degenerate outlines draw at most one run of pixels, from inside the pixmap.
-TEST(ScanConverter, DegenerateOutlinesDrawAtMostOneSpan) {
-    const TestPixmap pixmap(1, 1);
+// Degenerate outlines draw one run of pixels: an outline whose vertices all lie on one
+// row runs from its leftmost to its rightmost vertex, whatever their order, with the
+// texels of those two vertices at its ends.
+TEST(ScanConverter, OneRowOutlinesRunFromTheirLeftmostToTheirRightmostVertex) {
+    const TestPixmap pixmap(8, 1);
     struct Case { const char* name; std::vector<ScreenPoint> points; int row, first, last; };
     const Case cases[] = {
         {"one vertex", {{3, 2}}, 2, 3, 3},
         {"all equal", {{3, 2}, {3, 2}, {3, 2}}, 2, 3, 3},
-        {"three on a row", {{1, 2}, {4, 2}, {6, 2}}, 2, 4, 4},
+        {"three on a row", {{1, 2}, {4, 2}, {6, 2}}, 2, 1, 6},
+        {"three on a row, the ends last", {{4, 1}, {6, 1}, {1, 1}}, 1, 1, 6},
+        {"two, right first", {{5, 3}, {2, 3}}, 3, 2, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestTarget target(8, 4);
         std::vector<ScreenPoint> outline = c.points;
-        std::vector<TextureVertex> records(outline.size(), texture(0, 0));
+        std::vector<TextureVertex> records;
+        for (const ScreenPoint& p : outline) records.push_back(texture(p.x, 0));
         fillTexturedPolygon(outline.data(), static_cast<int>(outline.size()), pixmap.map(), records.data(),
                             Transparency::Opaque);
         for (int y = 0; y < 4; ++y)
             EXPECT_EQ(target.run(y), y == c.row ? std::make_pair(c.first, c.last) : std::make_pair(-1, -1));
+        EXPECT_EQ(target.at(c.first, c.row), distinctTexel(c.first, 0));
+        EXPECT_EQ(target.at(c.last, c.row), distinctTexel(c.last, 0));
     }
 }
 

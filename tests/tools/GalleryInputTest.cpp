@@ -142,6 +142,8 @@ TEST(GalleryInput, UsageErrorsWriteNothing) {
         {"--synthetic", "3", "--out", out, "--colour"},
         {"--synthetic", "3", folder / "a.png", "--out", out},
         {"--out", out},
+        {"--synthetic", "3", "--out", out, "--web-files", folder.path()},
+        {"--synthetic", "3", "--out", out, "--web"},  // and no folder of built files known
     };
     for (const auto& arguments : cases) {
         std::ostringstream trace;
@@ -170,6 +172,39 @@ TEST(GalleryInput, NothingUsableOrNoFolderFails) {
     const CommandResult blocked = runGallery({"--synthetic", "1", "--out", folder / "plain"});
     EXPECT_EQ(blocked.exitCode, 1);
     EXPECT_EQ(readText(folder / "plain"), "a file where the folder should be");
+}
+
+// A --web gallery carries the drop-in's script line and the built files, copied as they
+// are; without all of them nothing is written.
+TEST(GalleryInput, WebGalleryCarriesTheScriptLineAndTheBuiltFiles) {
+    ScratchFolder folder;
+    const std::string built = folder / "built";
+    std::filesystem::create_directory(built);
+    writeText(built + "/kelmira.js", "// drop-in\n");
+    writeText(built + "/kelmira-module.js", "// module\n");
+    const std::string out = folder / "out";
+    const CommandResult incomplete = runGallery({"--synthetic", "2", "--out", out, "--web", "--web-files", built});
+    EXPECT_EQ(incomplete.exitCode, 1);
+    EXPECT_NE(incomplete.errors.find("kelmira-module.wasm"), std::string::npos) << incomplete.errors;
+    EXPECT_FALSE(fileExists(out + "/index.html"));
+
+    const std::string wasm("\0asm\x01\0\0\0\xff", 9);
+    writeText(built + "/kelmira-module.wasm", wasm);
+    const CommandResult result = runGallery({"--synthetic", "2", "--out", out, "--web", "--web-files", built});
+    ASSERT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_EQ(readText(out + "/kelmira.js"), "// drop-in\n");
+    EXPECT_EQ(readText(out + "/kelmira-module.js"), "// module\n");
+    EXPECT_EQ(readText(out + "/kelmira-module.wasm"), wasm);
+    const std::string page = readText(out + "/index.html");
+    const size_t script = page.find("<script src=\"kelmira.js\"></script>");
+    ASSERT_NE(script, std::string::npos) << page;
+    EXPECT_LT(page.find("<embed src="), script);  // after the embed, so the page is whole when it runs
+    EXPECT_EQ(page.find("<script", script + 1), std::string::npos);
+
+    // Without --web the page stays as old pages were.
+    const CommandResult plain = runGallery({"--synthetic", "2", "--out", folder / "plain"});
+    ASSERT_EQ(plain.exitCode, 0) << plain.errors;
+    EXPECT_EQ(readText(folder / "plain/index.html").find("<script"), std::string::npos);
 }
 
 // Names in the output folder that link elsewhere are replaced, not written through.

@@ -86,10 +86,18 @@ bool BrowserStandIn::writeJpeg(const std::string& name, int width, int height, u
 }
 
 bool BrowserStandIn::open() {
-    std::string width = std::to_string(m_width), height = std::to_string(m_height);
-    char* names[] = {const_cast<char*>("src"), const_cast<char*>("width"), const_cast<char*>("height")};
-    char* values[] = {const_cast<char*>("scene.cfg"), width.data(), height.data()};
-    if (m_plugin.newp(MimeType, &m_instance, NP_EMBED, 3, names, values, nullptr) != NPERR_NO_ERROR) return false;
+    return openWithTag({{"src", "scene.cfg"}, {"width", std::to_string(m_width)}, {"height", std::to_string(m_height)}});
+}
+
+bool BrowserStandIn::openWithTag(std::vector<std::pair<std::string, std::string>> attributes) {
+    std::vector<char*> names, values;
+    for (auto& [name, value] : attributes) {
+        names.push_back(name.data());
+        values.push_back(value.data());
+    }
+    if (m_plugin.newp(MimeType, &m_instance, NP_EMBED, static_cast<int16>(names.size()), names.data(),
+                      values.data(), nullptr) != NPERR_NO_ERROR)
+        return false;
     m_instanceOpen = true;
     m_npWindow.window = m_area;
     m_npWindow.width = m_width;
@@ -130,6 +138,16 @@ bool BrowserStandIn::deliverFirst(const std::string& url) {
         return true;
     }
     return false;
+}
+
+bool BrowserStandIn::failFirst() {
+    if (pending.empty()) return false;
+    const Request refused = pending.front();
+    pending.erase(pending.begin());
+    failed.push_back(refused.url);
+    m_plugin.urlnotify(&m_instance, refused.url.c_str(), NPRES_NETWORK_ERR, refused.notifyData);
+    pump();
+    return true;
 }
 
 void BrowserStandIn::deliver(const std::string& url, const std::string& file, void* notifyData) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Desktop.h"
@@ -31,6 +32,9 @@ public:
 
     // Creates the instance and gives it the plug-in window (with the focus), as a page load does.
     bool open();
+    // The same with the tag's attributes (names and values, in order) as given; open() gives
+    // src, width and height of the plug-in area.
+    bool openWithTag(std::vector<std::pair<std::string, std::string>> attributes);
     // Streams the embedded scene file (a name in the folder).
     void embed(const std::string& configName);
     // Serves the requests in the order they were made, and those they cause, until none
@@ -38,6 +42,8 @@ public:
     int deliverAll();
     // Serves the first pending request for url only; false when there is none.
     bool deliverFirst(const std::string& url);
+    // Fails the first pending request, as a fetch that finds nothing; false when none is left.
+    bool failFirst();
     // Runs the desktop's messages and lets time pass.
     void pump() { desktop::pumpMessages(); }
     void wait(uint64_t ms) { desktop::runFor(ms); }

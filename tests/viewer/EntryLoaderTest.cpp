@@ -33,7 +33,9 @@ protected:
 
 TEST_F(EntryLoaderTest, AStrokeEntryLoadsIntoAStoreOfTwiceItsCapacity) {
     start("objectstotal 1\nstroke figure.stk 0 50 0 6 20 10\n");
-    browser.writeFile("figure.stk", "stroke 0 0 0 0 0 10 1 0 0\nname spine\n");
+    std::string figure = "stroke 0 0 0 0 0 10 1 0 0\nname spine\n";
+    for (int k = 1; k < 6; ++k) figure += "stroke 0 0 " + std::to_string(10 * k) + " 0 0 " + std::to_string(10 * k + 10) + " 1 0 0\n";
+    browser.writeFile("figure.stk", figure);
     verboseLoading = 1;
     arriveAndPaint();
     ASSERT_TRUE(viewer.scenery->isEntryLoaded(1));
@@ -49,11 +51,11 @@ TEST_F(EntryLoaderTest, AStrokeEntryLoadsIntoAStoreOfTwiceItsCapacity) {
 }
 
 TEST_F(EntryLoaderTest, AModelThatCannotBeLoadedIsDroppedForGood) {
-    // The first file vanishes before it is needed; the second asks for an image store
-    // whose size does not fit. Both lie away from the viewpoint until they have arrived.
-    start("objectstotal 2\nstroke gone.stk 1000 0 0 4 20 10\nstroke huge.stk 1000 0 0 2000000000 20 10\n");
+    // The first file vanishes before it is needed; the second asks for an image store of
+    // a negative size. Both lie away from the viewpoint until they have arrived.
+    start("objectstotal 2\nstroke gone.stk 1000 0 0 4 20 10\nstroke negative.stk 1000 0 0 -5 20 10\n");
     browser.writeFile("gone.stk", "stroke 0 0 0 0 0 10 1 0 0\n");
-    browser.writeFile("huge.stk", "stroke 0 0 0 0 0 10 1 0 0\n");
+    browser.writeFile("negative.stk", "stroke 0 0 0 0 0 10 1 0 0\n");
     browser.deliverAll();
     std::remove(browser.path("gone.stk").c_str());
     viewer.camera->setOrigin(Vector3D{1000, 0, 0});
@@ -67,3 +69,26 @@ TEST_F(EntryLoaderTest, AModelThatCannotBeLoadedIsDroppedForGood) {
 }
 
 }  // namespace
+
+// Counts from the configuration are what its author expected, not what the file holds:
+// the entry's image store and its model are sized by the file. Ten million walls (or
+// strokes) over a file of one record load at once with a store of two images.
+TEST_F(EntryLoaderTest, AHugeCountOverASmallFileTakesOnlyWhatTheFileCanFill) {
+    start("objectstotal 2\nobjectwallstotal 10000000\nobject room.pol 0 50 0\n"
+          "stroke figure.stk 5000 0 0 10000000 10000000 10000000\n");
+    browser.writeFile("room.pol", "texture wall.jpg noobject\ntexturerectangle 1 2 3 4 5 6\n"
+                                  "0 0 0 0 -1 0 0 0\n0 0 5 0 -1 0 0 63\n10 0 5 0 -1 0 63 63\n10 0 0 0 -1 0 63 0\n");
+    browser.writeFile("figure.stk", "stroke 0 0 0 0 0 10 1 0 0\n");
+    arriveAndPaint();
+    ASSERT_TRUE(viewer.scenery->isEntryLoaded(1));
+    // 133 bytes hold no more than two records of 31 words and numbers.
+    const int walls = viewer.scenery->entry(1)->capacityD;
+    EXPECT_GE(walls, 1);
+    EXPECT_LE(walls, 2);
+    EXPECT_EQ(viewer.scenery->entryImageStore(1)->getCount(), 2 * walls);
+    viewer.camera->setOrigin(Vector3D{5000, 0, 0});
+    InvalidateRect(browser.pluginWindow(), nullptr, FALSE);
+    browser.pump();
+    ASSERT_TRUE(viewer.scenery->isEntryLoaded(2));
+    EXPECT_EQ(viewer.scenery->entryImageStore(2)->getCount(), 2);
+}

@@ -135,6 +135,24 @@ TEST(Frame, FirstPaintShowsWaitingOnWhiteMovedOnePixelLeftAndUp) {
     EXPECT_GT(ink, 20);  // "Waiting...." in black
 }
 
+// A tag without a size, or with one no surface can hold, leaves the viewer nothing to draw
+// into: the area says so instead of staying blank.
+TEST(Frame, WithoutASizeTheAreaSaysWhyItCannotDraw) {
+    for (const char* width : {"0", "100000"}) {
+        SCOPED_TRACE(width);
+        BrowserStandIn browser(160, 120);
+        browser.writeFile("scene.cfg", "");
+        ASSERT_TRUE(browser.openWithTag({{"src", "scene.cfg"}, {"width", width}, {"height", "120"}}));
+        browser.embed("scene.cfg");
+        EXPECT_EQ(theScreen().backSurface(), nullptr);
+        EXPECT_EQ(browser.pixel(100, 60), White);
+        int ink = 0;
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 159; ++x) ink += browser.pixel(x, y) != White;
+        EXPECT_GT(ink, 100);  // a line of text in black
+    }
+}
+
 TEST(Frame, ALostPrimaryIsRestoredAtTheNextRedraw) {
     BrowserStandIn browser(160, 120);
     browser.writeFile("scene.cfg", "");

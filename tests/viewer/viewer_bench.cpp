@@ -43,9 +43,11 @@ std::vector<TestWall> ringOfWalls() {
     return walls;
 }
 
+// The browser of the scene; main closes its instance before the program ends.
+std::unique_ptr<BrowserStandIn> browser;
+
 // The scene, started once and settled: every texture in, every image decoded.
 BrowserStandIn& scene() {
-    static std::unique_ptr<BrowserStandIn> browser;
     if (browser) return *browser;
     browser = std::make_unique<BrowserStandIn>(640, 480);
     const std::vector<TestWall> walls = ringOfWalls();
@@ -90,4 +92,13 @@ BENCHMARK(FrameAtRest)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAgg
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The plug-in's instance ends as a page's does, while the viewer's state is alive.
+    if (browser) browser->closeInstance();
+    browser.reset();
+    return 0;
+}

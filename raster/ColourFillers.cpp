@@ -1,0 +1,139 @@
+// Polygons without texture: one colour, or a colour per corner carried across exactly
+// (Gouraud shading), on 16-bit targets and, as palette indices, on 8-bit ones.
+#include "display/Target.h"
+#include "raster/PolygonWalk.h"
+#include "raster/Raster.h"
+#include "raster/SpanRows.h"
+#include "raster/SpanSteppers.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+using polygonwalk::Band;
+using spanrows::forEachRow;
+using spanrows::rowStepBytes;
+using spansteppers::SpanQuantity;
+
+// A span of one pixel takes the left values.
+int spanSteps(int xl, int xr) { return xr > xl ? xr - xl : 1; }
+
+// One 16-bit value into the columns xl..xr, eight bytes at a time where it can.
+void fillSpan16(uint8_t* row, int xl, int xr, uint16_t pixel) {
+    uint8_t* p = row + 2 * static_cast<ptrdiff_t>(xl);
+    size_t bytes = 2 * static_cast<size_t>(xr - xl + 1);
+    const uint64_t pattern = pixel * uint64_t{0x0001000100010001};
+    for (; bytes >= sizeof pattern; bytes -= sizeof pattern, p += sizeof pattern) std::memcpy(p, &pattern, sizeof pattern);
+    for (; bytes > 0; bytes -= sizeof pixel, p += sizeof pixel) std::memcpy(p, &pixel, sizeof pixel);
+}
+
+// One colour: every band the same, whichever way its sides stand.
+class FlatPolygon {
+public:
+    static constexpr int Quantities = 0;
+    explicit FlatPolygon(RgbColour colour)
+        : m_pixel(packPixel(colour.red, colour.green, colour.blue)), m_bytes(bytesPerPixel()),
+          m_rowStep(rowStepBytes(targetPitchBytes(), m_bytes)) {
+        if (m_bytes == 2 && sixteenBitLayout() == SixteenBitLayout::Rgb555) m_pixel = to555(m_pixel);
+    }
+    int quantity(int, int) const { return 0; }
+    void fill(uint8_t* row, int rows, SpanEdge<0>& left, SpanEdge<0>& right, Band) {
+        forEachRow(row, m_rowStep, rows, left, right, [&](uint8_t* span, const SpanEdge<0>& l, const SpanEdge<0>& r) {
+            if (m_bytes == 2)
+                fillSpan16(span, l.x.value, r.x.value, static_cast<uint16_t>(m_pixel));
+            else
+                std::memset(span + l.x.value, static_cast<int>(m_pixel & 0xFF), static_cast<size_t>(r.x.value - l.x.value + 1));
+        });
+    }
+
+private:
+    uint32_t m_pixel;
+    int m_bytes;
+    ptrdiff_t m_rowStep;
+};
+
+// A colour per corner on a 16-bit target: red, green and blue carried down the edges and
+// across each span exactly, packed per pixel.
+template <bool To555>
+class CornerColourPolygon {
+public:
+    static constexpr int Quantities = 3;
+    explicit CornerColourPolygon(const RgbColour* colours)
+        : m_colours(colours), m_rowStep(rowStepBytes(targetPitchBytes(), 2)) {}
+    int quantity(int vertex, int k) const {
+        const RgbColour& c = m_colours[vertex];
+        return k == 0 ? c.red : k == 1 ? c.green : c.blue;
+    }
+    void fill(uint8_t* row, int rows, SpanEdge<3>& left, SpanEdge<3>& right, Band) {
+        using Output = spanrows::PixelOutput<false, To555>;
+        forEachRow(row, m_rowStep, rows, left, right, [](uint8_t* span, const SpanEdge<3>& l, const SpanEdge<3>& r) {
+            const int xl = l.x.value, xr = r.x.value, steps = spanSteps(xl, xr);
+            SpanQuantity red(l.q[0].value, r.q[0].value - l.q[0].value, steps);
+            SpanQuantity green(l.q[1].value, r.q[1].value - l.q[1].value, steps);
+            SpanQuantity blue(l.q[2].value, r.q[2].value - l.q[2].value, steps);
+            // After k pixels each channel is the left one plus sign floor(k |right - left| / steps).
+            for (int x = xl; x <= xr; ++x) {
+                Output::put(span, x, pack565(red.value(), green.value(), blue.value()));
+                red.step();
+                green.step();
+                blue.step();
+            }
+        });
+    }
+
+private:
+    const RgbColour* m_colours;
+    ptrdiff_t m_rowStep;
+};
+
+// A palette value per corner on an 8-bit target, carried across like a colour channel.
+class PaletteValuePolygon {
+public:
+    static constexpr int Quantities = 1;
+    explicit PaletteValuePolygon(const int* values) : m_values(values), m_rowStep(rowStepBytes(targetPitchBytes(), 1)) {}
+    int quantity(int vertex, int) const { return m_values[vertex]; }
+    void fill(uint8_t* row, int rows, SpanEdge<1>& left, SpanEdge<1>& right, Band) {
+        forEachRow(row, m_rowStep, rows, left, right, [](uint8_t* span, const SpanEdge<1>& l, const SpanEdge<1>& r) {
+            const int xl = l.x.value, xr = r.x.value;
+            SpanQuantity value(l.q[0].value, r.q[0].value - l.q[0].value, spanSteps(xl, xr));
+            // After k pixels: the left value plus sign floor(k |right - left| / steps).
+            for (int x = xl; x <= xr; ++x, value.step()) span[x] = static_cast<uint8_t>(value.value());
+        });
+    }
+
+private:
+    const int* m_values;
+    ptrdiff_t m_rowStep;
+};
+
+template <typename Polygon>
+void walk(const ScreenPoint* outline, int count, Polygon polygon) {
+    polygonwalk::PolygonWalk<Polygon>(outline, count, polygon).run();
+}
+
+}  // namespace
+
+void fillFlatPolygon(ScreenPoint* outline, int count, RgbColour colour) {
+    count = polygonwalk::prepareOutline<RgbColour>(outline, nullptr, count);
+    if (count < 1 || (bytesPerPixel() != 1 && bytesPerPixel() != 2)) return;
+    walk(outline, count, FlatPolygon(colour));
+}
+
+void fillCornerColourPolygon(ScreenPoint* outline, int count, RgbColour* colours) {
+    if (!colours) return;
+    count = polygonwalk::prepareOutline(outline, colours, count);
+    if (count < 1 || bytesPerPixel() != 2) return;
+    if (sixteenBitLayout() == SixteenBitLayout::Rgb555)
+        walk(outline, count, CornerColourPolygon<true>(colours));
+    else
+        walk(outline, count, CornerColourPolygon<false>(colours));
+}
+
+void fillPaletteValuePolygon(ScreenPoint* outline, int count, int* paletteValues) {
+    if (!paletteValues) return;
+    count = polygonwalk::prepareOutline(outline, paletteValues, count);
+    for (int i = 0; i < count; ++i) paletteValues[i] = std::clamp(paletteValues[i], 0, 255);
+    if (count < 1 || bytesPerPixel() != 1) return;
+    walk(outline, count, PaletteValuePolygon(paletteValues));
+}
