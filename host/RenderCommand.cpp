@@ -6,7 +6,9 @@
 #include "host/EventScript.h"
 #include "host/Fetcher.h"
 #include "host/Page.h"
+#include "host/PageWindows.h"
 #include "host/PluginModule.h"
+#include "host/PluginRun.h"
 #include "host/Shot.h"
 #include "host/TempFolder.h"
 #include "host/Trace.h"
@@ -30,7 +32,6 @@ namespace {
 constexpr int DefaultWidth = 640;
 constexpr int DefaultHeight = 480;
 constexpr int LargestSide = 4096;
-constexpr int PageMargin = 8;                         // where the plug-in area sits in the page window
 constexpr std::streamsize LargestPageBytes = 16 << 20;
 constexpr uint64_t SettleMs = 1200;
 constexpr const char* Usage =
@@ -108,32 +109,7 @@ bool readTarget(const RenderOptions& options, const PluginModule& module, Fetche
     return true;
 }
 
-// The browser's own drawing of the page and of the plug-in area before (or without) the
-// plug-in: white.
-LRESULT CALLBACK paintWhite(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message != WM_PAINT) return DefWindowProcA(window, message, wParam, lParam);
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(window, &paint);
-    RECT client;
-    GetClientRect(window, &client);
-    PatBlt(dc, 0, 0, client.right, client.bottom, WHITENESS);
-    EndPaint(window, &paint);
-    return 0;
-}
-
-HWND makeWindow(const char* className, HWND parent, int x, int y, int width, int height) {
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = paintWhite;
-    windowClass.lpszClassName = className;
-    RegisterClassA(&windowClass);
-    HWND window = CreateWindowExA(0, className, "", parent ? WS_CHILD | WS_VISIBLE : WS_OVERLAPPEDWINDOW, x, y, width,
-                                  height, parent, nullptr, nullptr, nullptr);
-    InvalidateRect(window, nullptr, TRUE);
-    UpdateWindow(window);
-    return window;
-}
-
-class Session {
+class Session : public EventPlayer {
 public:
     Session(Browser& browser, const RECT& area) : m_browser(browser), m_area(area) {}
 
@@ -144,12 +120,12 @@ public:
 
     // Moves time on, delivering pending files first and every timer at the moment it falls
     // due, with the files each of them asks for.
-    void advance(uint64_t durationMs) {
+    void advance(uint64_t durationMs) override {
         if (!desktop::runFor(durationMs, [this] { m_browser.deliverPending(); })) warnUnsettled();
         traceCursor();
     }
 
-    void moveTo(int x, int y) {
+    void moveTo(int x, int y) override {
         desktop::moveMouse(m_area.left + x, m_area.top + y);
         pump();
     }
@@ -161,15 +137,15 @@ public:
         }
         return desktop::Button::Left;
     }
-    void press(desktop::Button button) {
-        desktop::pressButton(button);
+    void press(Event::Button button) override {
+        desktop::pressButton(desktopButton(button));
         pump();
     }
-    void release(desktop::Button button) {
-        desktop::releaseButton(button);
+    void release(Event::Button button) override {
+        desktop::releaseButton(desktopButton(button));
         pump();
     }
-    void key(int virtualKey, bool control) {
+    void key(int virtualKey, bool control) override {
         if (control) desktop::pressKey(VK_CONTROL);
         pump();
         desktop::pressKey(virtualKey);
@@ -180,34 +156,11 @@ public:
         pump();
     }
 
-    bool shot(const std::string& path) {
+    bool shot(const std::string& path) override {
         std::string reason;
         if (writeShot(path, m_area, reason)) return true;
         say("cannot write " + path + ": " + reason);
         return false;
-    }
-
-    // Plays the script; false when a picture could not be written.
-    bool play(const std::vector<Event>& events) {
-        bool written = true;
-        for (const Event& event : events) {
-            switch (event.kind) {
-            case Event::Kind::Wait: advance(static_cast<uint64_t>(event.waitMs)); break;
-            case Event::Kind::Move: moveTo(event.x, event.y); break;
-            case Event::Kind::Press: press(desktopButton(event.button)); break;
-            case Event::Kind::Release: release(desktopButton(event.button)); break;
-            case Event::Kind::Key: key(event.virtualKey, event.control); break;
-            case Event::Kind::DoubleClick:
-                moveTo(event.x, event.y);
-                for (int click = 0; click < 2; ++click) {
-                    press(desktop::Button::Left);
-                    release(desktop::Button::Left);
-                }
-                break;
-            case Event::Kind::Shot: written = shot(event.file) && written; break;
-            }
-        }
-        return written;
     }
 
 private:
@@ -219,74 +172,6 @@ private:
     Browser& m_browser;
     RECT m_area;
     bool m_warned = false;
-};
-
-// The plug-in's instance from creation to destruction, with the module's start and end.
-class PluginRun {
-public:
-    PluginRun(PluginModule& module, Browser& browser) : m_module(module), m_browser(browser) {}
-    ~PluginRun() {
-        m_browser.breakOff();
-        if (m_created) m_plugin.destroy(&m_instance, nullptr);
-        if (m_initialized) m_module.shutdown();
-    }
-
-    bool start(const PluginTag& tag, const std::string& type, HWND area, int width, int height) {
-        m_plugin.size = sizeof m_plugin;
-        NPError error = m_module.getEntryPoints(&m_plugin);
-        if (error != NPERR_NO_ERROR) return failed("NP_GetEntryPoints", error);
-        if (!m_plugin.newp || !m_plugin.destroy || !m_plugin.setwindow || !m_plugin.newstream ||
-            !m_plugin.destroystream || !m_plugin.asfile) {
-            say("the plug-in could not start: its function table lacks entries");
-            return false;
-        }
-        error = m_module.initialize(m_browser.functions());
-        m_initialized = true;
-        if (error != NPERR_NO_ERROR) return failed("NP_Initialize", error);
-        m_browser.attach(&m_plugin, &m_instance);
-
-        // The tag's attributes, in its own order.
-        for (const auto& [name, value] : tag.attributes) {
-            m_names.push_back(name);
-            m_values.push_back(value);
-        }
-        std::vector<char*> argn, argv;
-        for (size_t i = 0; i < m_names.size() && i < INT16_MAX; ++i) {
-            argn.push_back(m_names[i].data());
-            argv.push_back(m_values[i].data());
-        }
-        m_type = type;
-        error = m_plugin.newp(m_type.data(), &m_instance, NP_EMBED, static_cast<int16>(argn.size()), argn.data(),
-                              argv.data(), nullptr);
-        if (error != NPERR_NO_ERROR) return failed("NPP_New", error);
-        m_created = true;
-
-        m_window.window = area;
-        m_window.x = PageMargin;
-        m_window.y = PageMargin;
-        m_window.width = static_cast<uint32>(width);
-        m_window.height = static_cast<uint32>(height);
-        m_window.clipRect = {0, 0, static_cast<uint16>(height), static_cast<uint16>(width)};
-        error = m_plugin.setwindow(&m_instance, &m_window);
-        if (error != NPERR_NO_ERROR) return failed("NPP_SetWindow", error);
-        return true;
-    }
-
-private:
-    bool failed(const char* entry, NPError error) {
-        say("the plug-in could not start: " + std::string(entry) + " returned error " + std::to_string(error));
-        return false;
-    }
-
-    PluginModule& m_module;
-    Browser& m_browser;
-    NPPluginFuncs m_plugin = {};
-    NPP_t m_instance = {};
-    NPWindow m_window = {};
-    std::vector<std::string> m_names, m_values;
-    std::string m_type;
-    bool m_initialized = false;
-    bool m_created = false;
 };
 
 // Message boxes as the headless desktop shows them, and as trace lines.
@@ -344,8 +229,7 @@ int render(const RenderOptions& options, const std::vector<Event>& events, PageD
     config.width = std::max(config.width, width + 2 * PageMargin);
     config.height = std::max(config.height, height + 2 * PageMargin);
     desktop::reset(config);
-    HWND pageWindow = makeWindow("KelmiraPage", nullptr, 0, 0, width + 2 * PageMargin, height + 2 * PageMargin);
-    HWND area = makeWindow("KelmiraPluginArea", pageWindow, PageMargin, PageMargin, width, height);
+    HWND area = openPageWindows(width, height).area;
     SetFocus(area);
     const RECT areaOnScreen = {PageMargin, PageMargin, PageMargin + width, PageMargin + height};
 
@@ -355,9 +239,12 @@ int render(const RenderOptions& options, const std::vector<Event>& events, PageD
     Session session(browser, areaOnScreen);
     int status = RenderDone;
     {
-        PluginRun run(module, browser);
+        PluginRun run({module.getEntryPoints, module.initialize, module.shutdown}, browser);
         const std::string type = tag.type.empty() ? module.mimeType : tag.type;
-        if (!run.start(tag, type, area, width, height)) return RenderPluginFailed;
+        if (!run.start(tag.attributes, type, area, PageMargin, PageMargin, width, height, reason)) {
+            say("the plug-in could not start: " + reason);
+            return RenderPluginFailed;
+        }
         session.pump();
         if (!browser.deliverSource(tag.source, type)) {
             status = RenderBadTarget;
@@ -371,7 +258,7 @@ int render(const RenderOptions& options, const std::vector<Event>& events, PageD
             } else if (driver) {
                 status = driver->drive(browser, area);
             } else if (!events.empty()) {
-                if (!session.play(events)) status = RenderBadArguments;
+                if (!playEvents(events, session)) status = RenderBadArguments;
             } else {
                 session.advance(0);
                 session.advance(SettleMs);

@@ -6,6 +6,8 @@
 // Module (its version resource, then its entry points), then windows, then the instance,
 // then the scene file and the files it asks for, then events (or settling), then pictures.
 #include "host/EventScript.h"
+#include "host/PageWindows.h"
+#include "host/PluginRun.h"
 #include "host/win32/FolderBrowser.h"
 #include "host/win32/HostSession.h"
 #include "host/win32/ModuleFile.h"
@@ -20,7 +22,6 @@ namespace {
 constexpr int DefaultWidth = 640;
 constexpr int DefaultHeight = 480;
 constexpr int LargestSide = 4096;
-constexpr int PageMargin = 8;  // where the plug-in area sits in the page window
 constexpr DWORD SettleMs = 1200;
 
 enum Status : int { Done = 0, BadArguments = 2, BadTarget = 3, PluginFailed = 4 };
@@ -80,92 +81,6 @@ bool hasExtension(const std::string& name, const std::string& extensions) {
     return false;
 }
 
-// The browser's own drawing of the page and of the plug-in area before the plug-in: white.
-LRESULT CALLBACK paintWhite(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message != WM_PAINT) return DefWindowProcA(window, message, wParam, lParam);
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(window, &paint);
-    RECT client;
-    GetClientRect(window, &client);
-    PatBlt(dc, 0, 0, client.right, client.bottom, WHITENESS);
-    EndPaint(window, &paint);
-    return 0;
-}
-
-HWND makeWindow(const char* className, HWND parent, int x, int y, int width, int height) {
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = paintWhite;
-    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    windowClass.lpszClassName = className;
-    RegisterClassA(&windowClass);
-    // The page is a plain window without a frame, so its client area starts at its corner.
-    const DWORD style = parent ? WS_CHILD | WS_VISIBLE : WS_POPUP | WS_VISIBLE;
-    HWND window = CreateWindowExA(0, className, "", style, x, y, width, height, parent, nullptr, nullptr, nullptr);
-    UpdateWindow(window);
-    return window;
-}
-
-// The plug-in's instance from creation to destruction, with the module's start and end.
-class PluginRun {
-public:
-    PluginRun(ModuleFile& module, FolderBrowser& browser) : m_module(module), m_browser(browser) {}
-    ~PluginRun() {
-        m_browser.breakOff();
-        if (m_created) m_plugin.destroy(&m_instance, nullptr);
-        if (m_initialized) m_module.shutdown();
-    }
-
-    bool start(const std::string& source, HWND area, int width, int height) {
-        m_plugin.size = sizeof m_plugin;
-        NPError error = m_module.getEntryPoints(&m_plugin);
-        if (error != NPERR_NO_ERROR) return failed("NP_GetEntryPoints", error);
-        if (!m_plugin.newp || !m_plugin.destroy || !m_plugin.setwindow || !m_plugin.newstream ||
-            !m_plugin.destroystream || !m_plugin.asfile) {
-            say("the plug-in could not start: its function table lacks entries");
-            return false;
-        }
-        error = m_module.initialize(m_browser.functions());
-        m_initialized = true;
-        if (error != NPERR_NO_ERROR) return failed("NP_Initialize", error);
-        m_browser.attach(&m_plugin, &m_instance);
-
-        // The tag a page of old would hold: <embed src="..." width="..." height="...">.
-        m_values = {source, std::to_string(width), std::to_string(height)};
-        char* argn[] = {const_cast<char*>("src"), const_cast<char*>("width"), const_cast<char*>("height")};
-        char* argv[] = {m_values[0].data(), m_values[1].data(), m_values[2].data()};
-        m_type = m_module.mimeType;
-        error = m_plugin.newp(m_type.data(), &m_instance, NP_EMBED, 3, argn, argv, nullptr);
-        if (error != NPERR_NO_ERROR) return failed("NPP_New", error);
-        m_created = true;
-
-        m_window.window = area;
-        m_window.x = PageMargin;
-        m_window.y = PageMargin;
-        m_window.width = static_cast<uint32>(width);
-        m_window.height = static_cast<uint32>(height);
-        m_window.clipRect = {0, 0, static_cast<uint16>(height), static_cast<uint16>(width)};
-        error = m_plugin.setwindow(&m_instance, &m_window);
-        if (error != NPERR_NO_ERROR) return failed("NPP_SetWindow", error);
-        return true;
-    }
-
-private:
-    bool failed(const char* entry, NPError error) {
-        say("the plug-in could not start: " + std::string(entry) + " returned error " + std::to_string(error));
-        return false;
-    }
-
-    ModuleFile& m_module;
-    FolderBrowser& m_browser;
-    NPPluginFuncs m_plugin = {};
-    NPP_t m_instance = {};
-    NPWindow m_window = {};
-    std::vector<std::string> m_values;
-    std::string m_type;
-    bool m_initialized = false;
-    bool m_created = false;
-};
-
 int run(const Options& options, const std::vector<Event>& events) {
     ModuleFile module;
     std::string reason;
@@ -180,15 +95,18 @@ int run(const Options& options, const std::vector<Event>& events) {
     const std::string source = name;
     FolderBrowser browser(std::string(full, name - full - 1));
 
-    HWND page = makeWindow("KelmiraPage", nullptr, 0, 0, options.width + 2 * PageMargin,
-                           options.height + 2 * PageMargin);
-    HWND area = makeWindow("KelmiraPluginArea", page, PageMargin, PageMargin, options.width, options.height);
+    const PageWindows windows = openPageWindows(options.width, options.height);
+    HWND area = windows.area;
     SetFocus(area);
     HostSession session(browser, area);
     int status = Done;
     {
-        PluginRun plugin(module, browser);
-        if (!plugin.start(source, area, options.width, options.height)) return PluginFailed;
+        PluginRun plugin({module.getEntryPoints, module.initialize, module.shutdown}, browser);
+        // The tag a page of old would hold: <embed src="..." width="..." height="...">.
+        const PluginRun::Attributes tag = {
+            {"src", source}, {"width", std::to_string(options.width)}, {"height", std::to_string(options.height)}};
+        if (!plugin.start(tag, module.mimeType, area, PageMargin, PageMargin, options.width, options.height, reason))
+            return fail(PluginFailed, "the plug-in could not start: " + reason);
         session.pump();
         if (!browser.deliverSource(source, module.mimeType)) {
             status = BadTarget;
@@ -200,7 +118,7 @@ int run(const Options& options, const std::vector<Event>& events) {
                 say("the plug-in could not start; no picture is written");
                 status = PluginFailed;
             } else if (!events.empty()) {
-                if (!session.play(events)) status = BadArguments;
+                if (!playEvents(events, session)) status = BadArguments;
             } else {
                 session.advance(0);
                 session.advance(SettleMs);
@@ -208,7 +126,7 @@ int run(const Options& options, const std::vector<Event>& events) {
         }
         if (IsWindow(area) && !session.shot(options.out) && status == Done) status = BadArguments;
     }
-    DestroyWindow(page);
+    DestroyWindow(windows.page);
     return status;
 }
 
