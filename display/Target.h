@@ -19,6 +19,12 @@ inline int red565(uint32_t p) { return static_cast<int>(((p >> 8) & 0xF8) | 7); 
 inline int green565(uint32_t p) { return static_cast<int>(((p >> 3) & 0xFC) | 3); }
 inline int blue565(uint32_t p) { return static_cast<int>(((p & 0x1F) << 3) | 7); }
 
+// The 5-6-5 fields themselves (red and blue 0..31, green 0..63), and packing them again.
+inline int redField565(uint32_t p) { return static_cast<int>((p >> 11) & 0x1F); }
+inline int greenField565(uint32_t p) { return static_cast<int>((p >> 5) & 0x3F); }
+inline int blueField565(uint32_t p) { return static_cast<int>(p & 0x1F); }
+inline uint16_t packFields565(int r, int g, int b) { return static_cast<uint16_t>((r << 11) | (g << 5) | b); }
+
 // A 5-6-5 value as a 5-5-5 display wants it: blue kept, green loses its lowest bit,
 // red moves down one bit.
 inline uint16_t to555(uint32_t p) { return static_cast<uint16_t>((p & 0x1F) | ((p >> 1) & 0x7FE0)); }

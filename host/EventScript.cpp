@@ -1,32 +1,22 @@
 // Reading and playing the events file.
 #include "host/EventScript.h"
 
+#include "host/WholeNumber.h"
 #include "platform/Win32.h"
 
 #include <cctype>
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <sstream>
 
 namespace {
 
 // Bounds that keep a script's numbers meaningful: an hour of virtual time per wait, and
 // coordinates well beyond any screen (the desktop keeps the cursor on it).
-constexpr long LongestWaitMs = 3600000;
-constexpr long FarthestCoordinate = 100000;
+constexpr int LongestWaitMs = 3600000;
+constexpr int FarthestCoordinate = 100000;
 
 std::string upper(std::string text) {
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
-}
-
-bool number(const std::string& word, long low, long high, long& value) {
-    if (word.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtol(word.c_str(), &end, 10);
-    return errno == 0 && *end == '\0' && value >= low && value <= high;
 }
 
 bool button(const std::string& word, Event::Button& result) {
@@ -41,18 +31,18 @@ bool button(const std::string& word, Event::Button& result) {
 std::string parseLine(const std::vector<std::string>& words, Event& event) {
     const std::string& command = words[0];
     const size_t arguments = words.size() - 1;
-    long a = 0, b = 0;
+    int a = 0, b = 0;
     if (command == "wait") {
-        if (arguments != 1 || !number(words[1], 0, LongestWaitMs, a)) return "wait takes milliseconds, 0 to 3600000";
+        if (arguments != 1 || !wholeNumber(words[1].c_str(), 0, LongestWaitMs, a)) return "wait takes milliseconds, 0 to 3600000";
         event.kind = Event::Kind::Wait;
         event.waitMs = a;
     } else if (command == "move" || command == "dblclick") {
-        if (arguments != 2 || !number(words[1], -FarthestCoordinate, FarthestCoordinate, a) ||
-            !number(words[2], -FarthestCoordinate, FarthestCoordinate, b))
+        if (arguments != 2 || !wholeNumber(words[1].c_str(), -FarthestCoordinate, FarthestCoordinate, a) ||
+            !wholeNumber(words[2].c_str(), -FarthestCoordinate, FarthestCoordinate, b))
             return command + " takes two whole-number coordinates";
         event.kind = command == "move" ? Event::Kind::Move : Event::Kind::DoubleClick;
-        event.x = static_cast<int>(a);
-        event.y = static_cast<int>(b);
+        event.x = a;
+        event.y = b;
     } else if (command == "press" || command == "release") {
         if (arguments != 1 || !button(words[1], event.button)) return command + " takes left, right or middle";
         event.kind = command == "press" ? Event::Kind::Press : Event::Kind::Release;
@@ -82,9 +72,9 @@ int virtualKeyNamed(const std::string& name) {
                                  {"DOWN", VK_DOWN},     {"RETURN", VK_RETURN}, {"SPACE", VK_SPACE}};
     for (const Named& named : keys)
         if (key == named.name) return named.code;
-    long function = 0;
-    if (key.size() >= 2 && key[0] == 'F' && number(key.substr(1), 1, 12, function))
-        return VK_F1 + static_cast<int>(function) - 1;
+    int function = 0;
+    if (key.size() >= 2 && key[0] == 'F' && wholeNumber(key.substr(1).c_str(), 1, 12, function))
+        return VK_F1 + function - 1;
     return 0;
 }
 
@@ -109,7 +99,7 @@ bool parseEvents(const std::string& text, std::vector<Event>& events, std::strin
     return true;
 }
 
-bool playEvents(const std::vector<Event>& events, EventPlayer& player) {
+bool playEvents(const std::vector<Event>& events, ScriptInput& player) {
     bool written = true;
     for (const Event& event : events) {
         switch (event.kind) {

@@ -25,7 +25,7 @@ struct Event {
 bool parseEvents(const std::string& text, std::vector<Event>& events, std::string& error);
 
 // A host's way of giving a script's input: each call runs the messages it causes.
-class EventPlayer {
+class ScriptInput {
 public:
     virtual void advance(uint64_t durationMs) = 0;
     virtual void moveTo(int x, int y) = 0;  // client pixels of the plug-in area
@@ -35,12 +35,12 @@ public:
     virtual bool shot(const std::string& path) = 0;  // false (having said why) when not written
 
 protected:
-    ~EventPlayer() = default;
+    ~ScriptInput() = default;
 };
 
 // Plays the script in order: a double click is a move and two clicks of the left button.
 // False when a picture could not be written.
-bool playEvents(const std::vector<Event>& events, EventPlayer& player);
+bool playEvents(const std::vector<Event>& events, ScriptInput& player);
 
 // The virtual-key code of a key name; 0 for a name that is none.
 int virtualKeyNamed(const std::string& name);

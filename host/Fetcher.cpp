@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sys/stat.h>
 
@@ -127,4 +128,16 @@ bool Fetcher::download(const Url& url, const std::string& destination, std::stri
         return false;
     }
     return true;
+}
+
+bool readWholeFile(const std::string& path, std::string& contents, size_t largestBytes) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return false;
+    contents.clear();
+    char buffer[64 * 1024];
+    while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
+        contents.append(buffer, static_cast<size_t>(file.gcount()));
+        if (contents.size() > largestBytes) return false;
+    }
+    return !file.bad();
 }

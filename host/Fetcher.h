@@ -1,6 +1,6 @@
-// Fetching a URL into the run's private folder. Local files are read only from inside the
-// page's own folder tree and only for a local page; http and https go through libcurl
-// with timeouts; no other scheme is fetched.
+// Fetching a URL into the run's private folder, and reading a local file whole. Fetched
+// local files are read only from inside the page's own folder tree and only for a local
+// page; http and https go through libcurl with timeouts; no other scheme is fetched.
 #pragma once
 
 #include "host/TempFolder.h"
@@ -29,3 +29,7 @@ private:
     std::string m_pageFolder;  // the local page's folder, resolved, without a trailing slash
     bool m_pageFolderKnown = false;
 };
+
+// Reads a local file whole, stopping as soon as it holds more than largestBytes. False
+// when it cannot be read or is larger.
+bool readWholeFile(const std::string& path, std::string& contents, size_t largestBytes);

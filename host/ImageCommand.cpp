@@ -3,41 +3,35 @@
 #include "host/ImageCommand.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "display/Target.h"
+#include "host/CommandLine.h"
 #include "host/PngWriter.h"
 #include "memory/MemoryManager.h"
 #include "pixmap/Pixmap.h"
 
 namespace {
 
-constexpr const char* Usage = "usage: kelmira image FILE --out OUT.png [--mode 1|2|3]\n";
-
 struct ImageOptions {
-    const char* file = nullptr;
-    const char* out = nullptr;
+    std::string file;
+    std::string out;
     PixelMode mode = PixelMode::ThreeBytes;
 };
 
-bool parseOptions(int argc, char** argv, ImageOptions& options) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
-            options.out = argv[++i];
-        } else if (std::strcmp(argv[i], "--mode") == 0 && i + 1 < argc) {
-            const char* mode = argv[++i];
-            if (std::strlen(mode) != 1 || mode[0] < '1' || mode[0] > '3') return false;
-            options.mode = static_cast<PixelMode>(mode[0] - '0');
-        } else if (argv[i][0] != '-' && !options.file) {
-            options.file = argv[i];
-        } else {
-            return false;
-        }
-    }
-    return options.file && options.out;
+bool parseOptions(int argc, char** argv, ImageOptions& options, std::string& error) {
+    std::vector<std::string> operands;
+    int mode = static_cast<int>(options.mode);
+    if (!parseCommandLine(argc, argv, {CommandOption::text("--out", options.out), CommandOption::number("--mode", mode, 1, 3)},
+                          operands, error) ||
+        !singleOperand(operands, "file", options.file, error))
+        return false;
+    options.mode = static_cast<PixelMode>(mode);
+    if (options.out.empty()) error = "--out OUT.png is needed";
+    return error.empty();
 }
 
 // One lent row of pixels in the table's form to red, green, blue.
@@ -66,10 +60,8 @@ int failWith(const char* message) {
 
 int runImageCommand(int argc, char** argv) {
     ImageOptions options;
-    if (!parseOptions(argc, argv, options)) {
-        std::fputs(Usage, stderr);
-        return 2;
-    }
+    std::string error;
+    if (!parseOptions(argc - 1, argv + 1, options, error)) return usageError("image", error);
     // The viewer's manager: single-block first, the conventional one as fall-back.
     std::unique_ptr<MemoryManager> memory(new (std::nothrow) SingleBlockMemoryManager(900));
     if (!memory || !memory->isUsable()) memory.reset(new (std::nothrow) MemoryManager(900));
@@ -83,13 +75,13 @@ int runImageCommand(int argc, char** argv) {
     table.setMode(options.mode);
     table.setPalette(palette, 0, 256);
 
-    const int id = table.addFile(options.file, nullptr, nullptr, PixmapKind::None, false, false);
+    const int id = table.addFile(options.file.c_str(), nullptr, nullptr, PixmapKind::None, false, false);
     const int width = id ? table.getWidth(id) : 0, height = id ? table.getHeight(id) : 0;
     if (!width || !height) return failWith(table.lastMessage());
     const size_t rgbBytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 3;
     std::unique_ptr<uint8_t[]> rgb(new (std::nothrow) uint8_t[rgbBytes]);
     if (!rgb) {
-        std::fprintf(stderr, "Not enough memory for the %d x %d picture of %s\n", width, height, options.file);
+        std::fprintf(stderr, "Not enough memory for the %d x %d picture of %s\n", width, height, options.file.c_str());
         return 4;
     }
     for (int y = 0; y < height; ++y) {
@@ -102,10 +94,11 @@ int runImageCommand(int argc, char** argv) {
         rowToRgb(row, width, table.entry(id)->bytesPerPixel, palette, rgb.get() + static_cast<size_t>(y) * width * 3);
         table.unlock();
     }
-    if (!writePng(options.out, width, height, rgb.get())) {
-        std::fprintf(stderr, "Cannot write %s\n", options.out);
+    if (!writePng(options.out.c_str(), width, height, rgb.get())) {
+        std::fprintf(stderr, "Cannot write %s\n", options.out.c_str());
         return 1;
     }
-    std::printf("%s: %d x %d, mode %d -> %s\n", options.file, width, height, static_cast<int>(options.mode), options.out);
+    std::printf("%s: %d x %d, mode %d -> %s\n", options.file.c_str(), width, height, static_cast<int>(options.mode),
+                options.out.c_str());
     return 0;
 }

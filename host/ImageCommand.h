@@ -1,5 +1,5 @@
-// `kelmira image FILE --out OUT.png [--mode 1|2|3]`: shows what the image store holds for
-// a file, by loading it as the viewer does and writing the pixels as a PNG.
+// `kelmira image`: shows what the image store holds for a file, by loading it as the
+// viewer does and writing the pixels as a PNG (host/CommandLine.cpp has its usage and help).
 #pragma once
 
 // argv[0] is "image". Returns 0 on success, 1 when the image cannot be loaded or written

@@ -13,6 +13,9 @@ struct PluginTag {
 
     // The value of a named attribute (names compared without case); null when absent.
     const std::string* attribute(const std::string& name) const;
+    std::string* attribute(const std::string& name) {
+        return const_cast<std::string*>(static_cast<const PluginTag*>(this)->attribute(name));
+    }
 };
 
 // The first <embed> or <object> whose type is mimeType or whose source ends in

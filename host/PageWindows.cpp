@@ -1,8 +1,14 @@
-// The page's window and the plug-in area.
+// The page window and the plug-in area on the desktop.
 #include "host/PageWindows.h"
+
+#include "platform/Desktop.h"
+
+#include <algorithm>
 
 namespace {
 
+// The browser's own drawing of the page and of the plug-in area before (or without) the
+// plug-in: white.
 LRESULT CALLBACK paintWhite(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message != WM_PAINT) return DefWindowProcA(window, message, wParam, lParam);
     PAINTSTRUCT paint;
@@ -19,9 +25,8 @@ HWND makeWindow(const char* className, HWND parent, int x, int y, int width, int
     windowClass.lpfnWndProc = paintWhite;
     windowClass.lpszClassName = className;
     RegisterClassA(&windowClass);
-    // Without a frame the page's client area starts at its corner.
-    HWND window = CreateWindowExA(0, className, "", parent ? WS_CHILD | WS_VISIBLE : WS_POPUP | WS_VISIBLE, x, y,
-                                  width, height, parent, nullptr, nullptr, nullptr);
+    HWND window = CreateWindowExA(0, className, "", parent ? WS_CHILD | WS_VISIBLE : WS_OVERLAPPEDWINDOW, x, y, width,
+                                  height, parent, nullptr, nullptr, nullptr);
     InvalidateRect(window, nullptr, TRUE);
     UpdateWindow(window);
     return window;
@@ -29,9 +34,16 @@ HWND makeWindow(const char* className, HWND parent, int x, int y, int width, int
 
 }  // namespace
 
-PageWindows openPageWindows(int width, int height) {
+PageWindows openPageWindows(const AreaSize& size) {
+    const int pageWidth = size.width + 2 * PageMargin, pageHeight = size.height + 2 * PageMargin;
+    desktop::Config config;
+    config.width = std::max(config.width, pageWidth);
+    config.height = std::max(config.height, pageHeight);
+    desktop::reset(config);
     PageWindows windows;
-    windows.page = makeWindow("KelmiraPage", nullptr, 0, 0, width + 2 * PageMargin, height + 2 * PageMargin);
-    windows.area = makeWindow("KelmiraPluginArea", windows.page, PageMargin, PageMargin, width, height);
+    windows.page = makeWindow("KelmiraPage", nullptr, 0, 0, pageWidth, pageHeight);
+    windows.area = makeWindow("KelmiraPluginArea", windows.page, PageMargin, PageMargin, size.width, size.height);
+    SetFocus(windows.area);
+    windows.areaOnScreen = {PageMargin, PageMargin, PageMargin + size.width, PageMargin + size.height};
     return windows;
 }

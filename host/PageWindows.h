@@ -1,16 +1,17 @@
-// The windows a browser gives a page with a plug-in: the page's own window at the
-// screen's corner, without a frame, and the plug-in area in it, both painted white as a
-// browser paints them before (or without) the plug-in. Used by every host here.
+// The browser's windows on a fresh desktop: the page window and, PageMargin pixels into
+// it, the plug-in area as its child. Both paint themselves white until the plug-in draws.
 #pragma once
 
+#include "host/AreaSize.h"
 #include "platform/Win32.h"
 
-// Where the plug-in area sits in the page window, from its left and top edges.
 constexpr int PageMargin = 8;
 
 struct PageWindows {
     HWND page;
-    HWND area;  // width x height at (PageMargin, PageMargin) of the page
+    HWND area;
+    RECT areaOnScreen;  // in desktop screen coordinates
 };
 
-PageWindows openPageWindows(int width, int height);
+// Resets the desktop to hold the page and makes both windows, the area with the focus.
+PageWindows openPageWindows(const AreaSize& size);

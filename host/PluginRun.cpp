@@ -1,7 +1,8 @@
-// Starting and ending the plug-in as a browser does.
+// Starting and ending the plug-in.
 #include "host/PluginRun.h"
 
 #include <cstdint>
+#include <cstdio>
 
 PluginRun::~PluginRun() {
     m_browser.breakOff();
@@ -9,22 +10,21 @@ PluginRun::~PluginRun() {
     if (m_initialized) m_module.shutdown();
 }
 
-bool PluginRun::start(const Attributes& attributes, const std::string& type, HWND area, int x, int y, int width,
-                      int height, std::string& reason) {
+bool PluginRun::start(const PluginTag& tag, const std::string& type, const PageWindows& windows, const AreaSize& size) {
     m_plugin.size = sizeof m_plugin;
     NPError error = m_module.getEntryPoints(&m_plugin);
-    if (error != NPERR_NO_ERROR) return failed("NP_GetEntryPoints", error, reason);
+    if (error != NPERR_NO_ERROR) return failed("NP_GetEntryPoints", error);
     if (!m_plugin.newp || !m_plugin.destroy || !m_plugin.setwindow || !m_plugin.newstream ||
         !m_plugin.destroystream || !m_plugin.asfile) {
-        reason = "its function table lacks entries";
+        std::fprintf(stderr, "kelmira: the plug-in could not start: its function table lacks entries\n");
         return false;
     }
     error = m_module.initialize(m_browser.functions());
     m_initialized = true;
-    if (error != NPERR_NO_ERROR) return failed("NP_Initialize", error, reason);
+    if (error != NPERR_NO_ERROR) return failed("NP_Initialize", error);
     m_browser.attach(&m_plugin, &m_instance);
 
-    for (const auto& [name, value] : attributes) {
+    for (const auto& [name, value] : tag.attributes) {
         m_names.push_back(name);
         m_values.push_back(value);
     }
@@ -36,21 +36,21 @@ bool PluginRun::start(const Attributes& attributes, const std::string& type, HWN
     m_type = type;
     error = m_plugin.newp(m_type.data(), &m_instance, NP_EMBED, static_cast<int16>(argn.size()), argn.data(),
                           argv.data(), nullptr);
-    if (error != NPERR_NO_ERROR) return failed("NPP_New", error, reason);
+    if (error != NPERR_NO_ERROR) return failed("NPP_New", error);
     m_created = true;
 
-    m_window.window = area;
-    m_window.x = x;
-    m_window.y = y;
-    m_window.width = static_cast<uint32>(width);
-    m_window.height = static_cast<uint32>(height);
-    m_window.clipRect = {0, 0, static_cast<uint16>(height), static_cast<uint16>(width)};
+    m_window.window = windows.area;
+    m_window.x = PageMargin;  // in the page
+    m_window.y = PageMargin;
+    m_window.width = static_cast<uint32>(size.width);
+    m_window.height = static_cast<uint32>(size.height);
+    m_window.clipRect = {0, 0, static_cast<uint16>(size.height), static_cast<uint16>(size.width)};
     error = m_plugin.setwindow(&m_instance, &m_window);
-    if (error != NPERR_NO_ERROR) return failed("NPP_SetWindow", error, reason);
+    if (error != NPERR_NO_ERROR) return failed("NPP_SetWindow", error);
     return true;
 }
 
-bool PluginRun::failed(const char* entry, NPError error, std::string& reason) {
-    reason = std::string(entry) + " returned error " + std::to_string(error);
+bool PluginRun::failed(const char* entry, NPError error) {
+    std::fprintf(stderr, "kelmira: the plug-in could not start: %s returned error %d\n", entry, error);
     return false;
 }

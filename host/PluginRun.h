@@ -1,13 +1,14 @@
 // The plug-in's instance from creation to destruction, with the module's start and end:
-// the order every host here plays it in (`kelmira render` with the Linux module, the
-// Windows test host with the DLL), whatever loads the module and serves its files.
+// NP_GetEntryPoints, NP_Initialize, NPP_New with the tag's attributes in their order and
+// NPP_SetWindow on the area; at the end every pending fetch is broken off, then NPP_Destroy
+// and NP_Shutdown, each only when its counterpart ran.
 #pragma once
 
-#include "platform/Win32.h"
+#include "host/Page.h"
+#include "host/PageWindows.h"
 #include "plugin/NPAPI.h"
 
 #include <string>
-#include <utility>
 #include <vector>
 
 // The browser's side as a run uses it: its function table, the plug-in it serves, and the
@@ -22,39 +23,33 @@ protected:
     ~BrowserSide() = default;
 };
 
-// The module's three entry points, however they were found.
+// The module's three entry points, however the host found them.
 struct ModuleEntryPoints {
-    NP_GetEntryPointsFunc getEntryPoints;
-    NP_InitializeFunc initialize;
-    NP_ShutdownFunc shutdown;
+    NP_GetEntryPointsFunc getEntryPoints = nullptr;
+    NP_InitializeFunc initialize = nullptr;
+    NP_ShutdownFunc shutdown = nullptr;
 };
 
 class PluginRun {
 public:
-    using Attributes = std::vector<std::pair<std::string, std::string>>;
-
     PluginRun(const ModuleEntryPoints& module, BrowserSide& browser) : m_module(module), m_browser(browser) {}
-    // Breaks off the pending requests, destroys the instance and shuts the module down,
-    // each only as far as the start got.
     ~PluginRun();
     PluginRun(const PluginRun&) = delete;
     PluginRun& operator=(const PluginRun&) = delete;
 
-    // Fills the function table, starts the module, creates the instance of the type with
-    // the tag's attributes in their order and gives it the area, a window width x height
-    // at (x, y) of the page. False with the reason when the plug-in does not start.
-    bool start(const Attributes& attributes, const std::string& type, HWND area, int x, int y, int width, int height,
-               std::string& reason);
+    // Starts the plug-in for the tag, of the given type, in the page's area. False after a
+    // line on standard error naming the entry point that failed.
+    bool start(const PluginTag& tag, const std::string& type, const PageWindows& windows, const AreaSize& size);
 
 private:
-    bool failed(const char* entry, NPError error, std::string& reason);
+    bool failed(const char* entry, NPError error);
 
     ModuleEntryPoints m_module;
     BrowserSide& m_browser;
     NPPluginFuncs m_plugin = {};
     NPP_t m_instance = {};
     NPWindow m_window = {};
-    std::vector<std::string> m_names, m_values;
+    std::vector<std::string> m_names, m_values;  // the tag's attributes, lent to NPP_New
     std::string m_type;
     bool m_initialized = false;
     bool m_created = false;

@@ -1,7 +1,5 @@
 // `kelmira render`: plays the browser for one page, headless, and writes the plug-in
-// area's pixels as a PNG.
-//
-//   kelmira render TARGET --out FRAME.png [--width W] [--height H] [--events FILE] [--trace]
+// area's pixels as a PNG (host/CommandLine.cpp has its usage and help).
 //
 // TARGET is a page, a scene file (.cfg: the host writes the page around it), or an http
 // or https URL of either. Page, then module, then desktop, then streams, then events,
@@ -55,5 +53,5 @@ public:
 // options.out and options.eventsFile are not used; the caller has set the desktop's backend.
 int runPage(const RenderOptions& options, PageDriver& driver);
 
-// The subcommand as main calls it: arguments after "render".
-int renderCommand(int argc, const char* const argv[]);
+// The command as main calls it: argv[0] is "render".
+int runRenderCommand(int argc, char** argv);

@@ -1,14 +1,16 @@
 // `kelmira view`: the page as `render` plays it, then a window and the real message loop.
 #include "host/ViewCommand.h"
 
+#include "host/AreaSize.h"
 #include "host/Browser.h"
+#include "host/CommandLine.h"
+#include "host/EventPlayer.h"
+#include "host/ModuleLocation.h"
 #include "host/Url.h"
 #include "platform/Desktop.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #ifdef KELMIRA_HAVE_SDL2
@@ -22,20 +24,9 @@ extern char** environ;
 
 namespace {
 
-constexpr int LargestSide = 4096;   // of the plug-in area, as for render
 constexpr int LargestScale = 8;
-constexpr const char* Usage = "usage: kelmira view TARGET [--width W] [--height H] [--scale N]";
 
 void say(const std::string& line) { std::fprintf(stderr, "kelmira view: %s\n", line.c_str()); }
-
-bool wholeNumber(const char* text, int lowest, int highest, int& value) {
-    char* end = nullptr;
-    errno = 0;
-    const long parsed = std::strtol(text, &end, 10);
-    if (errno || end == text || *end || parsed < lowest || parsed > highest) return false;
-    value = static_cast<int>(parsed);
-    return true;
-}
 
 #ifdef KELMIRA_HAVE_SDL2
 
@@ -99,10 +90,7 @@ public:
         bool warned = false;
         for (;;) {
             browser.deliverPending();
-            if (desktop::pumpMessages() < 0 && !warned) {
-                say("the plug-in's window keeps asking for messages; going on");
-                warned = true;
-            }
+            pumpDesktopMessages(warned);
             m_links.reap();
             // The plug-in closes its window by posting WM_CLOSE (Escape, F12).
             if (!IsWindow(areaWindow) || m_backend.closed()) return ViewDone;
@@ -124,33 +112,13 @@ private:
 }  // namespace
 
 bool parseViewArguments(int argc, const char* const argv[], ViewOptions& options, std::string& error) {
-    for (int i = 0; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (argument == "--width" || argument == "--height" || argument == "--scale") {
-            if (i + 1 >= argc) {
-                error = argument + " needs a value";
-                return false;
-            }
-            const char* value = argv[++i];
-            const bool scale = argument == "--scale";
-            int& field = scale ? options.scale : argument == "--width" ? options.page.width : options.page.height;
-            const int highest = scale ? LargestScale : LargestSide;
-            if (!wholeNumber(value, 1, highest, field)) {
-                error = argument + " takes a whole number from 1 to " + std::to_string(highest);
-                return false;
-            }
-        } else if (argument.rfind("--", 0) == 0) {
-            error = "unknown option " + argument;
-            return false;
-        } else if (options.page.target.empty()) {
-            options.page.target = argument;
-        } else {
-            error = "one target only; " + argument + " is a second";
-            return false;
-        }
-    }
-    if (options.page.target.empty()) error = "no target given";
-    return error.empty();
+    std::vector<std::string> operands;
+    return parseCommandLine(argc, argv,
+                            {CommandOption::number("--width", options.page.width, 1, LargestAreaSide),
+                             CommandOption::number("--height", options.page.height, 1, LargestAreaSide),
+                             CommandOption::number("--scale", options.scale, 1, LargestScale)},
+                            operands, error) &&
+           singleOperand(operands, "target", options.page.target, error);
 }
 
 int runView(const ViewOptions& options) {
@@ -174,13 +142,10 @@ int runView(const ViewOptions& options) {
 #endif
 }
 
-int viewCommand(int argc, const char* const argv[]) {
+int runViewCommand(int argc, char** argv) {
     ViewOptions options;
-    options.page.modulePath = KELMIRA_MODULE_PATH;
+    options.page.modulePath = defaultModulePath();
     std::string error;
-    if (!parseViewArguments(argc, argv, options, error)) {
-        std::fprintf(stderr, "kelmira view: %s\n%s\n", error.c_str(), Usage);
-        return ViewBadArguments;
-    }
+    if (!parseViewArguments(argc - 1, argv + 1, options, error)) return usageError("view", error);
     return runView(options);
 }

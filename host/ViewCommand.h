@@ -1,6 +1,5 @@
-// `kelmira view`: plays the browser for one page in a real window.
-//
-//   kelmira view TARGET [--width W] [--height H] [--scale N]
+// `kelmira view`: plays the browser for one page in a real window (host/CommandLine.cpp
+// has its usage and help).
 //
 // TARGET as for `kelmira render`. The plug-in area is shown enlarged by a whole factor
 // (default: the largest up to 3 that fits the display) with sharp pixels, under a title
@@ -32,5 +31,5 @@ bool parseViewArguments(int argc, const char* const argv[], ViewOptions& options
 // failure has said why on standard error, in one line.
 int runView(const ViewOptions& options);
 
-// The subcommand as main calls it: arguments after "view".
-int viewCommand(int argc, const char* const argv[]);
+// The command as main calls it: argv[0] is "view".
+int runViewCommand(int argc, char** argv);

@@ -1,22 +1,50 @@
-// The kelmira program: one subcommand per use, each in the host library.
+// The kelmira program: one command per use, each in the host library or the tools; the
+// program itself answers --help and --version.
+#include "host/CommandLine.h"
 #include "host/ImageCommand.h"
 #include "host/RenderCommand.h"
 #include "host/ViewCommand.h"
 #include "tools/Gallery.h"
 
 #include <cstdio>
-#include <cstring>
+#include <string>
+
+namespace {
+
+struct Command {
+    const char* name;
+    int (*run)(int argc, char** argv);  // argv[0] is the command's name
+};
+
+// The gallery copies the web edition from where ./scripts/web builds it, unless told otherwise.
+int runGallery(int argc, char** argv) { return runGalleryCommand(argc, argv, KELMIRA_WEB_FILES); }
+
+constexpr Command Commands[] = {
+    {"render", runRenderCommand},
+    {"view", runViewCommand},
+    {"image", runImageCommand},
+    {"gallery", runGallery},
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 2 && std::strcmp(argv[1], "render") == 0) return renderCommand(argc - 2, argv + 2);
-    if (argc >= 2 && std::strcmp(argv[1], "view") == 0) return viewCommand(argc - 2, argv + 2);
-    if (argc >= 2 && std::strcmp(argv[1], "image") == 0) return runImageCommand(argc - 1, argv + 1);
-    if (argc >= 2 && std::strcmp(argv[1], "gallery") == 0) return runGalleryCommand(argc - 1, argv + 1, KELMIRA_WEB_FILES);
-    std::fprintf(stderr,
-                 "usage: kelmira render TARGET --out FRAME.png [--width W] [--height H] [--events FILE] [--trace]\n"
-                 "       kelmira view TARGET [--width W] [--height H] [--scale N]\n"
-                 "       kelmira image FILE --out OUT.png [--mode 1|2|3]\n"
-                 "       kelmira gallery IMAGE... --out DIR [--title TEXT] [--web [--web-files DIR]]\n"
-                 "       kelmira gallery --synthetic N --out DIR [--title TEXT] [--web [--web-files DIR]]\n");
-    return 2;
+    const std::string first = argc >= 2 ? argv[1] : "";
+    if (first == "--help") {
+        printHelp("");
+        return 0;
+    }
+    if (first == "--version") {
+        std::printf("%s\n", versionLine().c_str());
+        return 0;
+    }
+    for (const Command& command : Commands) {
+        if (first != command.name) continue;
+        if (asksForHelp(argc - 2, argv + 2)) {
+            printHelp(first);
+            return 0;
+        }
+        return command.run(argc - 1, argv + 1);
+    }
+    return usageError("", first.empty() ? "no command given" : "unknown command " + first);
 }

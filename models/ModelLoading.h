@@ -1,12 +1,13 @@
-// What the viewer uses of the model files: the loaders, the record of a model's tables,
-// the texture requests the polygon loader hands to the browser, and the loaders' shared
-// state.
+// What the viewer uses of the model files: the loaders (billboard images included), the
+// record of a model's tables, the texture requests the polygon loader hands to the
+// browser, and the loaders' shared state.
 #pragma once
 
 #include <cstdint>
 
 #include "models/LoaderState.h"
 #include "models/ModelTables.h"
+#include "models/PixmapObject.h"
 #include "models/TextureRequest.h"
 
 class Lights3D;

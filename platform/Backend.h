@@ -20,4 +20,6 @@ public:
     virtual int messageBox(HWND owner, const char* text, const char* caption, UINT type) = 0;
     // Called after pixels of the desktop screen changed, so an interactive backend can show them.
     virtual void screenChanged() = 0;
+    // A debug message, as a debugger would show it; most backends let it go.
+    virtual void debugOutput(const char* text) { (void)text; }
 };

@@ -148,6 +148,8 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     return state().backend->messageBox(owner, text ? text : "", caption ? caption : "Error", type);
 }
 
+void OutputDebugStringA(LPCSTR text) { state().backend->debugOutput(text ? text : ""); }
+
 int wsprintfA(LPSTR buffer, LPCSTR format, ...) {
     if (!buffer || !format) return 0;
     va_list arguments;

@@ -221,8 +221,9 @@ PLATFORM_API HWND GetFocus();
 PLATFORM_API HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
 PLATFORM_API HCURSOR SetCursor(HCURSOR cursor);
 
-// Message boxes and formatting.
+// Message boxes, debug messages and formatting.
 PLATFORM_API int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+PLATFORM_API void OutputDebugStringA(LPCSTR text);
 PLATFORM_API int wsprintfA(LPSTR buffer, LPCSTR format, ...) __attribute__((format(printf, 2, 3)));
 
 // GDI.

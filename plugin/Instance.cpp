@@ -210,13 +210,16 @@ NPError NPP_DestroyStream(NPP instance, NPStream*, NPReason) {
     return instance ? NPERR_NO_ERROR : NPERR_INVALID_INSTANCE_ERROR;
 }
 
-void NPP_StreamAsFile(NPP instance, NPStream*, const char* fname) {
+void NPP_StreamAsFile(NPP instance, NPStream* stream, const char* fname) {
     if (!instance || !recordOf(instance) || !fname) return;
     PluginInstance* record = recordOf(instance);
     const char* extension = extensionOf(fname);
     // Only these two spellings name a scene configuration; .Cfg and the like are
-    // ordinary files.
-    if (std::strcmp(extension, ".CFG") == 0 || std::strcmp(extension, ".cfg") == 0) {
+    // ordinary files. So is a file the viewer asked for (its stream carries the request):
+    // a scene that named its own configuration as a model or a texture would otherwise
+    // restart the viewer, which asks for it again, without end.
+    const bool requested = stream && stream->notifyData;
+    if (!requested && (std::strcmp(extension, ".CFG") == 0 || std::strcmp(extension, ".cfg") == 0)) {
         if (storePath(configurationPath, fname, record->hwnd)) startViewer(instance, record);
         return;
     }

@@ -3,6 +3,7 @@
 #include "display/Target.h"
 #include "raster/PolygonWalk.h"
 #include "raster/Raster.h"
+#include "raster/SpanLanes.h"
 #include "raster/SpanRows.h"
 #include "raster/SpanSteppers.h"
 
@@ -19,13 +20,55 @@ using spansteppers::SpanQuantity;
 // A span of one pixel takes the left values.
 int spanSteps(int xl, int xr) { return xr > xl ? xr - xl : 1; }
 
-// One 16-bit value into the columns xl..xr, eight bytes at a time where it can.
+// One 16-bit value into the columns xl..xr, sixteen bytes at a time where it can.
 void fillSpan16(uint8_t* row, int xl, int xr, uint16_t pixel) {
     uint8_t* p = row + 2 * static_cast<ptrdiff_t>(xl);
     size_t bytes = 2 * static_cast<size_t>(xr - xl + 1);
-    const uint64_t pattern = pixel * uint64_t{0x0001000100010001};
-    for (; bytes >= sizeof pattern; bytes -= sizeof pattern, p += sizeof pattern) std::memcpy(p, &pattern, sizeof pattern);
+    const uint64_t pattern[2] = {pixel * uint64_t{0x0001000100010001}, pixel * uint64_t{0x0001000100010001}};
+    for (; bytes >= sizeof pattern; bytes -= sizeof pattern, p += sizeof pattern) std::memcpy(p, pattern, sizeof pattern);
     for (; bytes > 0; bytes -= sizeof pixel, p += sizeof pixel) std::memcpy(p, &pixel, sizeof pixel);
+}
+
+// The colours of one span from the left corner colours to the right ones, each channel
+// stepped exactly over max(xr - xl, 1) pixels and packed per pixel: eight pixels at a
+// time where the lanes can carry them, else one at a time. Both give the same pixels.
+template <typename Output>
+void cornerColourSpan(uint8_t* row, const SpanEdge<3>& l, const SpanEdge<3>& r) {
+    const int xl = l.x.value, xr = r.x.value, steps = spanSteps(xl, xr);
+#if defined(__SSE2__)
+    if (steps < spanlanes::MaxLaneSteps) {
+        spanlanes::QuantityLanes red(l.q[0].value, r.q[0].value - l.q[0].value, steps);
+        spanlanes::QuantityLanes green(l.q[1].value, r.q[1].value - l.q[1].value, steps);
+        spanlanes::QuantityLanes blue(l.q[2].value, r.q[2].value - l.q[2].value, steps);
+        // pack565 = ((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3), on 16-bit lanes.
+        const auto packed = [&] {
+            return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(red.value(), _mm_set1_epi16(0xF8)), 8),
+                                             _mm_slli_epi16(_mm_and_si128(green.value(), _mm_set1_epi16(0xFC)), 3)),
+                                _mm_srli_epi16(blue.value(), 3));
+        };
+        const __m128i opaque = _mm_set1_epi16(1);  // no texels: every pixel is written
+        // After m groups the lanes stand at pixels xl + 8 m ... xl + 8 m + 7.
+        int x = xl;
+        for (; xr - x >= 7; x += 8) {
+            Output::writeEight(row, x, opaque, packed());
+            red.step();
+            green.step();
+            blue.step();
+        }
+        if (x <= xr) Output::writeFirst(row, x, xr - x + 1, opaque, packed());
+        return;
+    }
+#endif
+    SpanQuantity red(l.q[0].value, r.q[0].value - l.q[0].value, steps);
+    SpanQuantity green(l.q[1].value, r.q[1].value - l.q[1].value, steps);
+    SpanQuantity blue(l.q[2].value, r.q[2].value - l.q[2].value, steps);
+    // After k pixels each channel is the left one plus sign floor(k |right - left| / steps).
+    for (int x = xl; x <= xr; ++x) {
+        Output::put(row, x, pack565(red.value(), green.value(), blue.value()));
+        red.step();
+        green.step();
+        blue.step();
+    }
 }
 
 // One colour: every band the same, whichever way its sides stand.
@@ -66,20 +109,7 @@ public:
         return k == 0 ? c.red : k == 1 ? c.green : c.blue;
     }
     void fill(uint8_t* row, int rows, SpanEdge<3>& left, SpanEdge<3>& right, Band) {
-        using Output = spanrows::PixelOutput<false, To555>;
-        forEachRow(row, m_rowStep, rows, left, right, [](uint8_t* span, const SpanEdge<3>& l, const SpanEdge<3>& r) {
-            const int xl = l.x.value, xr = r.x.value, steps = spanSteps(xl, xr);
-            SpanQuantity red(l.q[0].value, r.q[0].value - l.q[0].value, steps);
-            SpanQuantity green(l.q[1].value, r.q[1].value - l.q[1].value, steps);
-            SpanQuantity blue(l.q[2].value, r.q[2].value - l.q[2].value, steps);
-            // After k pixels each channel is the left one plus sign floor(k |right - left| / steps).
-            for (int x = xl; x <= xr; ++x) {
-                Output::put(span, x, pack565(red.value(), green.value(), blue.value()));
-                red.step();
-                green.step();
-                blue.step();
-            }
-        });
+        forEachRow(row, m_rowStep, rows, left, right, cornerColourSpan<spanrows::PixelOutput<false, To555>>);
     }
 
 private:

@@ -126,30 +126,25 @@ void writeGroup(uint8_t* row, int x, __m128i packed) {
 
 #endif
 
-// Unlit spans whose every (U, V) lies inside the pixmap go four pixels at a time as far
-// as they can; the rest, and every lit span, one pixel at a time.
-template <typename Output, typename Light>
-void blendedSpan(uint8_t* row, const TexelMap& map, int xl, int xr, int lu, int ru, int lv, int rv, Light light) {
-    const int du = BlendedTexels::perPixel(xl, xr, lu, ru);
-    const int dv = BlendedTexels::perPixel(xl, xr, lv, rv);
-    int U = lu * 256;  // 8.8: column * 256; a whole texel, so the first pixel is never blended
-    int V = lv * 256;  // 8.8: row * 256
+// Spans whose every (U, V) lies inside the pixmap go four pixels at a time as far as they
+// can; the rest one pixel at a time. U and V start on whole texels, so the first pixel is
+// never blended.
+template <typename Output>
+void unlitSpan(uint8_t* row, const TexelMap& map, int xl, int xr, int U, int V, int du, int dv) {
     int x = xl;
 #if defined(__SSE2__)
-    if constexpr (std::is_same_v<Light, lighting::Unlit>) {
-        const auto inside = [](int64_t first, int64_t last, int64_t limit) {
-            return first >= 0 && first < limit && last >= 0 && last < limit;
-        };
-        const int64_t dx = xr - xl;
-        if (map.width >= 2 && inside(U, U + dx * du, int64_t{map.width} * 256) &&
-            inside(V, V + dx * dv, int64_t{map.height} * 256)) {
-            BlendGroups groups(map, U, V, du, dv);
-            for (; xr - x >= 3; x += 4) writeGroup<Output>(row, x, groups.next(U, V));
-            if (x > xr) return;
-        }
+    const auto inside = [](int64_t first, int64_t last, int64_t limit) {
+        return first >= 0 && first < limit && last >= 0 && last < limit;
+    };
+    const int64_t dx = xr - xl;
+    if (map.width >= 2 && inside(U, U + dx * du, int64_t{map.width} * 256) &&
+        inside(V, V + dx * dv, int64_t{map.height} * 256)) {
+        BlendGroups groups(map, U, V, du, dv);
+        for (; xr - x >= 3; x += 4) writeGroup<Output>(row, x, groups.next(U, V));
+        if (x > xr) return;
     }
 #endif
-    texelsources::texelSpan<Output>(row, x, xr, BlendedTexels(map, U, V, du, dv), light);
+    texelsources::texelSpan<Output>(row, x, xr, BlendedTexels(map, U, V, du, dv), lighting::Unlit::Pixels{});
 }
 
 }  // namespace
@@ -161,8 +156,13 @@ void fillBlendedBand(uint8_t* row, const TexelMap& map, int pitchBytes, int rows
         using Output = decltype(output);
         forEachRow(row, rowStepBytes(pitchBytes, 2), rows, left, right, [&](uint8_t* span, const auto& l, const auto& r) {
             const int xl = l.x.value, xr = r.x.value;
-            blendedSpan<Output>(span, map, xl, xr, l.q[0].value, r.q[0].value, l.q[1].value, r.q[1].value,
-                                Light(l, r, xr > xl ? xr - xl : 1));
+            const int du = BlendedTexels::perPixel(xl, xr, l.q[0].value, r.q[0].value);
+            const int dv = BlendedTexels::perPixel(xl, xr, l.q[1].value, r.q[1].value);
+            const int U = l.q[0].value * 256, V = l.q[1].value * 256;  // 8.8
+            if constexpr (std::is_same_v<Light, lighting::Unlit>)
+                unlitSpan<Output>(span, map, xl, xr, U, V, du, dv);
+            else
+                texelsources::litSpan<Output, Light>(span, xl, xr, BlendedTexels(map, U, V, du, dv), l, r);
         });
     });
 }

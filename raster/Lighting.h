@@ -1,20 +1,28 @@
 // How the lit-texture fillers light a texel, and the lighting quantities they carry along
-// each span. Private to raster/.
+// each span, one pixel at a time or, with SSE2, eight. Private to raster/.
 //
-// A texel's channels are taken apart with the display's extractors (8 bits each, white
-// is 255), lit, and packed again. With the light L of a channel and its highlight H, a
-// byte, both in 8.8 (L = 256 is 1.0), the lit channel is
-//     c' = min(255, (c * L + H) >> 8)
-// the texture's colour times the light plus the highlight, saturating per channel: the
-// way the light list lights a colour byte (colour times the diffuse sum plus the specular
-// byte). A fully lit corner (L = 1.0, no highlight) shows the texture unchanged: with
-// L = 256 c' = c, and L = 255 (what a light of exactly 1.0 becomes when it is truncated
-// to 8.8) takes at most 1 from c, whose low bits the extractors set, so the packed texel
-// is the same.
+// The texel's 5-6-5 fields f (red and blue 0..31, green 0..63) are lit one by one. With
+// the field's light L in 8.8 (256 = 1.0) and its highlight H in 8.8 of the field's own
+// units, the lit field is
+//     f' = min(fmax, (f * L + H + 128) >> 8)
+// the texture's colour times the light plus the highlight, rounded and saturating per
+// channel: the way the light list lights a colour byte (colour times the diffuse sum plus
+// the specular byte). A fully lit corner (L = 1.0, no highlight) shows the texture as it
+// is: L = 256 gives f, and so does L = 255, what a light of exactly 1.0 may become when
+// it is truncated to 8.8 (the rounding makes up the 1 / 256 lost).
+//
+// A 5-bit field's unit is an 8-bit channel's 8, a 6-bit field's 4: a highlight byte h adds
+// 32 h (red, blue) or 64 h (green) in 8.8, and the intensity form's highlight, the mean
+// highlight byte times 32, adds itself (red, blue) or twice itself (green).
+//
+// Every product and sum fits 16 unsigned bits (63 x MaxLight = 64449) but the last, which
+// saturates there only where the field saturates anyway: the eight-pixel form computes
+// exactly what the one-pixel form does.
 #pragma once
 
 #include "display/Target.h"
 #include "raster/Raster.h"
+#include "raster/SpanLanes.h"
 #include "raster/SpanRows.h"
 #include "raster/SpanSteppers.h"
 
@@ -24,77 +32,126 @@
 
 namespace lighting {
 
-inline int litChannel(int channel, int light88, int highlight88) {
-    return std::min(255, (channel * light88 + highlight88) >> 8);
+constexpr int RoundingHalf = 128;  // 8.8
+
+constexpr int LargestField5 = 31, LargestField6 = 63;  // red and blue, green
+
+inline int litField(int field, int light88, int highlight88, int largest) {
+    return std::min(largest, (field * light88 + highlight88 + RoundingHalf) >> 8);
 }
+
+// The lit texel from the lights and highlights of red, green and blue.
+inline uint32_t litTexel(uint32_t texel, const int (&light88)[3], const int (&highlight88)[3]) {
+    return packFields565(litField(redField565(texel), light88[0], highlight88[0], LargestField5),
+                         litField(greenField565(texel), light88[1], highlight88[1], LargestField6),
+                         litField(blueField565(texel), light88[2], highlight88[2], LargestField5));
+}
+
+// Quantities values after u and v, each stepped exactly from the left end of the span to
+// the right one over `steps` pixels, by one Stepper each: SpanQuantity for one pixel at a
+// time, or spanlanes::QuantityLanes for eight (then steps < spanlanes::MaxLaneSteps).
+template <typename Stepper, int Quantities>
+class CarriedValues {
+public:
+    template <int K>
+    CarriedValues(const SpanEdge<K>& left, const SpanEdge<K>& right, int steps)
+        : m_values(make(left, right, steps, std::make_index_sequence<Quantities>{})) {}
+    auto operator[](int k) const { return m_values[k].value(); }
+    void step() {
+        for (Stepper& q : m_values) q.step();
+    }
+
+private:
+    template <int K, size_t... I>
+    static std::array<Stepper, Quantities> make(const SpanEdge<K>& left, const SpanEdge<K>& right, int steps,
+                                                std::index_sequence<I...>) {
+        return {Stepper(left.q[2 + I].value, right.q[2 + I].value - left.q[2 + I].value, steps)...};
+    }
+    std::array<Stepper, Quantities> m_values;
+};
+
+template <int Quantities>
+using SpanValues = CarriedValues<spansteppers::SpanQuantity, Quantities>;
+
+#if defined(__SSE2__)
+
+template <int Quantities>
+using LaneValues = CarriedValues<spanlanes::QuantityLanes, Quantities>;
+
+// Eight texels lit field by field, as litTexel does one.
+inline __m128i litTexels(__m128i texels, const __m128i (&light88)[3], const __m128i (&highlight88)[3]) {
+    // redField565 = p >> 11, greenField565 = (p >> 5) & 0x3F, blueField565 = p & 0x1F.
+    const __m128i fields[3] = {_mm_srli_epi16(texels, 11), _mm_and_si128(_mm_srli_epi16(texels, 5), _mm_set1_epi16(0x3F)),
+                               _mm_and_si128(texels, _mm_set1_epi16(0x1F))};
+    const int16_t largest[3] = {LargestField5, LargestField6, LargestField5};
+    __m128i lit[3];
+    for (int c = 0; c < 3; ++c) {
+        const __m128i sum = _mm_adds_epu16(_mm_mullo_epi16(fields[c], light88[c]),
+                                           _mm_add_epi16(highlight88[c], _mm_set1_epi16(RoundingHalf)));
+        lit[c] = _mm_min_epi16(_mm_srli_epi16(sum, 8), _mm_set1_epi16(largest[c]));
+    }
+    // packFields565.
+    return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(lit[0], 11), _mm_slli_epi16(lit[1], 5)), lit[2]);
+}
+
+#endif
 
 // Texture only: the texel as it is.
 struct Unlit {
     static constexpr int Quantities = 0;
+    using Pixels = Unlit;
+    Unlit() = default;
     template <int K>
     Unlit(const SpanEdge<K>&, const SpanEdge<K>&, int) {}
     uint32_t apply(uint32_t texel) const { return texel; }
     void step() {}
 };
 
-// Shared by the two lit forms: Quantities values after u and v, each stepped exactly from
-// the left end of the span to the right one over `steps` pixels.
-template <int Quantities>
-class SpanLights {
+// A light over one span: its carried values (for one pixel, or eight in lanes), and the
+// Form that lights texels from them.
+template <typename Form, typename Values>
+class CarriedLight {
 public:
     template <int K>
-    SpanLights(const SpanEdge<K>& left, const SpanEdge<K>& right, int steps)
-        : m_values(make(left, right, steps, std::make_index_sequence<Quantities>{})) {}
-    int operator[](int k) const { return m_values[k].value(); }
-    void step() {
-        for (spansteppers::SpanQuantity& q : m_values) q.step();
-    }
+    CarriedLight(const SpanEdge<K>& left, const SpanEdge<K>& right, int steps) : m_values(left, right, steps) {}
+    // One texel (uint32_t) or eight (__m128i).
+    template <typename Texels>
+    Texels apply(Texels texels) const { return Form::light(texels, m_values); }
+    void step() { m_values.step(); }
 
 private:
-    template <int K, size_t... I>
-    static std::array<spansteppers::SpanQuantity, Quantities> make(const SpanEdge<K>& left, const SpanEdge<K>& right,
-                                                                   int steps, std::index_sequence<I...>) {
-        return {spansteppers::SpanQuantity(left.q[2 + I].value, right.q[2 + I].value - left.q[2 + I].value,
-                                           steps)...};
-    }
-    std::array<spansteppers::SpanQuantity, Quantities> m_values;
+    Values m_values;
 };
 
-// One intensity for all three channels (8.8, 256 = 1.0) and one highlight, the mean
+// One intensity for all three fields (8.8, 256 = 1.0) and one highlight, the mean
 // highlight byte times 32.
-class IntensityLight {
-public:
+struct IntensityLight {
     static constexpr int Quantities = 2;
-    template <int K>
-    IntensityLight(const SpanEdge<K>& left, const SpanEdge<K>& right, int steps) : m_lights(left, right, steps) {}
-    uint32_t apply(uint32_t texel) const {
-        const int intensity = m_lights[0];
-        const int highlight = 8 * m_lights[1];  // 8.8: the mean highlight byte
-        return pack565(litChannel(red565(texel), intensity, highlight),
-                       litChannel(green565(texel), intensity, highlight),
-                       litChannel(blue565(texel), intensity, highlight));
+    static uint32_t light(uint32_t texel, const SpanValues<2>& v) {
+        return litTexel(texel, {v[0], v[0], v[0]}, {v[1], 2 * v[1], v[1]});
     }
-    void step() { m_lights.step(); }
-
-private:
-    SpanLights<2> m_lights;
+    using Pixels = CarriedLight<IntensityLight, SpanValues<2>>;
+#if defined(__SSE2__)
+    static __m128i light(__m128i texels, const LaneValues<2>& v) {
+        return litTexels(texels, {v[0], v[0], v[0]}, {v[1], _mm_add_epi16(v[1], v[1]), v[1]});
+    }
+    using Lanes = CarriedLight<IntensityLight, LaneValues<2>>;
+#endif
 };
 
-// A light per channel (8.8, 256 = 1.0), then a highlight byte per channel.
-class ColourLight {
-public:
+// A light per field (8.8, 256 = 1.0), then a highlight byte per field.
+struct ColourLight {
     static constexpr int Quantities = 6;
-    template <int K>
-    ColourLight(const SpanEdge<K>& left, const SpanEdge<K>& right, int steps) : m_lights(left, right, steps) {}
-    uint32_t apply(uint32_t texel) const {
-        return pack565(litChannel(red565(texel), m_lights[0], 256 * m_lights[3]),
-                       litChannel(green565(texel), m_lights[1], 256 * m_lights[4]),
-                       litChannel(blue565(texel), m_lights[2], 256 * m_lights[5]));
+    static uint32_t light(uint32_t texel, const SpanValues<6>& v) {
+        return litTexel(texel, {v[0], v[1], v[2]}, {32 * v[3], 64 * v[4], 32 * v[5]});
     }
-    void step() { m_lights.step(); }
-
-private:
-    SpanLights<6> m_lights;
+    using Pixels = CarriedLight<ColourLight, SpanValues<6>>;
+#if defined(__SSE2__)
+    static __m128i light(__m128i texels, const LaneValues<6>& v) {
+        return litTexels(texels, {v[0], v[1], v[2]}, {_mm_slli_epi16(v[3], 5), _mm_slli_epi16(v[4], 6), _mm_slli_epi16(v[5], 5)});
+    }
+    using Lanes = CarriedLight<ColourLight, LaneValues<6>>;
+#endif
 };
 
 }  // namespace lighting

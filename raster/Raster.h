@@ -36,7 +36,7 @@ static_assert(sizeof(TextureVertex) == 24, "the camera's clipped records are 24 
 // A lit textured polygon's vertex: u, v, then one intensity for all three channels and a
 // highlight. The intensity is 8.8 (256 = the texture as it is, up to MaxIntensity, about
 // four times as bright); the highlight is the mean of a highlight colour's three bytes
-// times 32, so highlight / 32 is added to every 8-bit channel.
+// times 32, and adds that mean to every channel (see raster/Lighting.h).
 struct LitTextureVertex {
     int32_t u;
     int32_t v;
@@ -48,8 +48,8 @@ constexpr int MaxIntensity = 1023;
 constexpr int MaxHighlight = 255 * 32;
 
 // A colour-lit textured polygon's vertex: u, v, a light per channel (red, green, blue;
-// 8.8, 256 = the texture as it is, held to [0, MaxLight]) and a highlight byte per channel
-// added to it.
+// 8.8, 256 = the texture as it is, held to [0, MaxLight], four times as bright) and a
+// highlight byte per channel added to it.
 struct ColourLitTextureVertex {
     int32_t u;
     int32_t v;
@@ -58,7 +58,7 @@ struct ColourLitTextureVertex {
     uint8_t padding;
 };
 static_assert(sizeof(ColourLitTextureVertex) == 24, "the camera's 24-byte lit records");
-constexpr int MaxLight = 16 * 256 - 1;
+constexpr int MaxLight = 1023;
 
 // A colour as three bytes, the camera's form of a flat or a corner colour.
 struct RgbColour {

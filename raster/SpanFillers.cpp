@@ -8,11 +8,7 @@ namespace {
 using spanrows::forEachRow;
 using spanrows::rowStepBytes;
 using spanrows::withPixelOutput;
-using texelsources::texelSpan;
-
-// A span of one pixel takes the left values: lighting, like u and v, steps over
-// max(xr - xl, 1) pixels.
-int spanSteps(int xl, int xr) { return xr > xl ? xr - xl : 1; }
+using texelsources::litSpan;
 
 }  // namespace
 
@@ -24,9 +20,7 @@ void fillNearestBand(uint8_t* row, const TexelMap& map, int pitchBytes, int rows
         forEachRow(row, rowStepBytes(pitchBytes, 2), rows, left, right, [&](uint8_t* span, const auto& l, const auto& r) {
             const int xl = l.x.value, xr = r.x.value;
             texelsources::withNearestTexels(map, xl, xr, l.q[0].value, r.q[0].value, l.q[1].value, r.q[1].value,
-                                            [&](auto texels) {
-                                                texelSpan<Output>(span, xl, xr, texels, Light(l, r, spanSteps(xl, xr)));
-                                            });
+                                            [&](auto texels) { litSpan<Output, Light>(span, xl, xr, texels, l, r); });
         });
     });
 }
@@ -44,7 +38,7 @@ void fillWrappedBand(uint8_t* row, const TexelMap& map, int pitchBytes, int rows
             const int xl = l.x.value, xr = r.x.value;
             const texelsources::WrappedTexels texels(map, xl, xr, l.q[0].value, r.q[0].value, l.q[1].value,
                                                      r.q[1].value);
-            texelSpan<Output>(span, xl, xr, texels, Light(l, r, spanSteps(xl, xr)));
+            litSpan<Output, Light>(span, xl, xr, texels, l, r);
         });
     });
 }

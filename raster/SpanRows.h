@@ -9,6 +9,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // One side of the polygon: its x and K further quantities (texture coordinates,
 // lighting, colours), each carried down the side's current edge by its own stepper.
 template <int K>
@@ -47,6 +51,30 @@ struct PixelOutput {
         if (SkipZero && texel == 0) return;
         put(row, x, light.apply(texel));
     }
+#if defined(__SSE2__)
+    // Eight pixels from column x; zero texels (which decide transparency) keep the
+    // target's pixels.
+    static void writeEight(uint8_t* row, int x, __m128i texels, __m128i values) {
+        uint8_t* at = row + 2 * static_cast<ptrdiff_t>(x);
+        if (To555)  // to555: (p & 0x1F) | ((p >> 1) & 0x7FE0)
+            values = _mm_or_si128(_mm_and_si128(values, _mm_set1_epi16(0x1F)),
+                                  _mm_and_si128(_mm_srli_epi16(values, 1), _mm_set1_epi16(0x7FE0)));
+        if (SkipZero) {
+            const __m128i keep = _mm_cmpeq_epi16(texels, _mm_setzero_si128());
+            const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            values = _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, values));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), values);
+    }
+    // The first count (< 8) of eight pixels from column x, the same way.
+    static void writeFirst(uint8_t* row, int x, int count, __m128i texels, __m128i values) {
+        alignas(16) uint16_t pixels[8], sources[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(pixels), values);
+        _mm_store_si128(reinterpret_cast<__m128i*>(sources), texels);
+        for (int j = 0; j < count; ++j)
+            if (!SkipZero || sources[j] != 0) put(row, x + j, pixels[j]);
+    }
+#endif
 };
 
 // Calls body(PixelOutput<...>{}) with the output for the transparency flag and the

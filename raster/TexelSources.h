@@ -5,6 +5,8 @@
 // value() is the 5-6-5 texel for the pixel it stands at.
 #pragma once
 
+#include "raster/Lighting.h"
+#include "raster/SpanLanes.h"
 #include "raster/SpanRows.h"
 #include "raster/SpanSteppers.h"
 
@@ -156,6 +158,58 @@ void texelSpan(uint8_t* row, int xl, int xr, Texels texels, Light light) {
         texels.step();
         light.step();
     }
+}
+
+#if defined(__SSE2__)
+
+// The next eight texels in the lanes of one register, stepping past each: the first seven
+// steps stay inside the span, the eighth only when pixels follow.
+template <typename Texels, size_t... J>
+__m128i nextEight(Texels& texels, std::index_sequence<J...>) {
+    __m128i group = _mm_setzero_si128();
+    ((group = _mm_insert_epi16(group, static_cast<int>(texels.value()), J), texels.step()), ...);
+    return group;
+}
+
+// The last 1 to 8 texels of a span, stepping only between them.
+template <typename Texels>
+__m128i lastTexels(Texels& texels, int count) {
+    alignas(16) uint16_t group[8] = {};
+    for (int j = 0; j < count; ++j) {
+        group[j] = static_cast<uint16_t>(texels.value());
+        if (j + 1 < count) texels.step();
+    }
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(group));
+}
+
+#endif
+
+// A textured span lit by Light from its two ends: eight pixels at a time where the lanes
+// carry its lights exactly, else one pixel at a time. Both give the same pixels.
+template <typename Output, typename Light, typename Texels, int K>
+void litSpan(uint8_t* row, int xl, int xr, Texels texels, const SpanEdge<K>& left, const SpanEdge<K>& right) {
+    const int steps = xr > xl ? xr - xl : 1;
+#if defined(__SSE2__)
+    if constexpr (Light::Quantities > 0) {
+        if (steps < spanlanes::MaxLaneSteps) {
+            typename Light::Lanes lights(left, right, steps);
+            // After m groups: the texels and lights stand at pixel xl + 8 m.
+            int x = xl;
+            for (; xr - x >= 8; x += 8, lights.step()) {
+                const __m128i group = nextEight(texels, std::make_index_sequence<8>{});
+                Output::writeEight(row, x, group, lights.apply(group));
+            }
+            const int count = xr - x + 1;
+            const __m128i group = lastTexels(texels, count);
+            if (count == 8)
+                Output::writeEight(row, x, group, lights.apply(group));
+            else
+                Output::writeFirst(row, x, count, group, lights.apply(group));
+            return;
+        }
+    }
+#endif
+    texelSpan<Output>(row, xl, xr, texels, typename Light::Pixels(left, right, steps));
 }
 
 }  // namespace texelsources

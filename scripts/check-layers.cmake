@@ -1,9 +1,10 @@
 # Checks every include of every library against the table of the build's targets
 # (scripts/layers.cmake writes it):
 #   cmake -DTABLE=build/layers/table.cmake -DROOT=. -P scripts/check-layers.cmake
-# A header belongs to the target that lists it among its sources. A file may include the
-# headers of its own target, and of a target it links: any of a target in its own folder,
-# only the PUBLIC_HEADER ones of a target in another folder. Every target it links must be
+# A header belongs to the target that lists it among its sources (a header no target
+# lists, to the file beside it that includes it). A file may include the headers of its
+# own target, and of a target it links: any of a target in its own folder, only the
+# KELMIRA_PUBLIC_HEADERS of a target in another folder. Every target it links must be
 # included from somewhere in it. Modules are left out: they are assembled whole from
 # their libraries and hold no code. Fails with one line per fault.
 cmake_minimum_required(VERSION 3.25)
@@ -46,12 +47,25 @@ foreach(target IN LISTS checked)
         endif()
     endforeach()
     set(used)
-    foreach(source IN LISTS ${target}_SOURCES)
+    # The target's files, and the headers beside them that no target lists, which are
+    # taken as the including file's own.
+    set(files ${${target}_SOURCES})
+    set(scanned)
+    while(files)
+        list(POP_FRONT files source)
+        list(APPEND scanned ${source})
         file(STRINGS ${ROOT}/${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
         foreach(line IN LISTS lines)
             string(REGEX MATCH "include[ \t]*([<\"])([^>\"]+)" match "${line}")
             resolve_include(${source} "${CMAKE_MATCH_1}" "${CMAKE_MATCH_2}" header)
             set(owner "${owner_${header}}")
+            if(header AND NOT owner)
+                cmake_path(GET source PARENT_PATH source_folder)
+                cmake_path(GET header PARENT_PATH header_folder)
+                if(header_folder STREQUAL source_folder AND NOT header IN_LIST scanned AND NOT header IN_LIST files)
+                    list(APPEND files ${header})
+                endif()
+            endif()
             if(NOT header OR NOT owner OR owner STREQUAL target)
                 continue()
             endif()
@@ -63,9 +77,10 @@ foreach(target IN LISTS checked)
                 list(APPEND faults "${source}: includes ${header}, which is private to ${owner} (public: ${public})")
             endif()
         endforeach()
-    endforeach()
+    endwhile()
     foreach(link IN LISTS ${target}_LINKS)
-        if(NOT link IN_LIST used)
+        # A library that holds no files (the system's own, on Windows) has nothing to include.
+        if(NOT link IN_LIST used AND ${link}_SOURCES)
             list(APPEND faults "${target}: links ${link} but includes nothing of it")
         endif()
     endforeach()

@@ -1,5 +1,5 @@
 # The layer rule, kept by every build: a library includes only headers of the libraries it
-# links, and of a library in another folder only the headers it names as PUBLIC_HEADER;
+# links, and of a library in another folder only the headers it names as KELMIRA_PUBLIC_HEADERS;
 # every library it links, it includes something of. The table the rule is checked against
 # is read from the targets themselves when the build is configured, so the links written
 # in the folders' CMakeLists are the one statement of the layers; the same table draws
@@ -67,10 +67,12 @@ function(kelmira_layers)
             endif()
         endforeach()
         get_target_property(sources ${target} SOURCES)
-        get_target_property(public ${target} PUBLIC_HEADER)
-        if(NOT public)
-            set(public)
-        endif()
+        get_target_property(public ${target} KELMIRA_PUBLIC_HEADERS)
+        foreach(list sources public)  # unset on a target without sources or public headers
+            if(NOT ${list})
+                set(${list})
+            endif()
+        endforeach()
         kelmira_project_paths(${target} "${sources}" sources)
         kelmira_project_paths(${target} "${public}" public)
         string(APPEND table "set(${target}_TYPE ${type})\nset(${target}_FOLDER ${folder})\n"

@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
+const char GalleryUsage[] =
+    "usage: kelmira gallery IMAGE... --out DIR [--title TEXT] [--web [--web-files DIR]]\n"
+    "       kelmira gallery --synthetic N --out DIR [--title TEXT] [--web [--web-files DIR]]\n";
+
 namespace {
 
 // Generated galleries stay this small; a larger set is asked for by mistake.
 constexpr int MaxSyntheticPictures = 1000;
-
-const char Usage[] =
-    "usage: kelmira gallery IMAGE... --out DIR [--title TEXT] [--web [--web-files DIR]]\n"
-    "       kelmira gallery --synthetic N --out DIR [--title TEXT] [--web [--web-files DIR]]\n";
 
 // What a page needs to show its scene in a browser of today, as ./scripts/web builds it.
 const char* const WebEditionFiles[] = {"kelmira.js", "kelmira-module.js", "kelmira-module.wasm"};
@@ -55,7 +55,7 @@ std::string printable(const char* text) {
 }
 
 int usageError(const char* problem) {
-    std::fprintf(stderr, "gallery: %s\n%s", problem, Usage);
+    std::fprintf(stderr, "gallery: %s\n%s", problem, GalleryUsage);
     return 2;
 }
 
@@ -81,7 +81,7 @@ int parseOptions(int argc, char** argv, GalleryOptions& options) {
             continue;
         }
         if (std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0) {
-            std::fputs(Usage, stdout);
+            std::fputs(GalleryUsage, stdout);
             return -1;
         }
         if (std::strcmp(word, "--") == 0) {

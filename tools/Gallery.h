@@ -8,3 +8,6 @@
 // its built files), so the gallery works on any static web host; the files come from
 // --web-files DIR, else from webFilesFolder.
 int runGalleryCommand(int argc, char** argv, const char* webFilesFolder = nullptr);
+
+// The command's usage lines, as its help and its usage errors print them.
+extern const char GalleryUsage[];

@@ -1,5 +1,5 @@
 // The scene configuration parse: keywords in the order they are tested, their values and
-// range tests, and the object and stroke lines that fetch model files.
+// range tests, and the object, stroke and billboard lines that fetch model and image files.
 #include "viewer/Configuration.h"
 
 #include <cctype>
@@ -105,6 +105,7 @@ const Keyword keywords[] = {
     {"noautolevel", [](ConfigurationParse&) { s.autoLevel = 0; }},
     {"object", [](ConfigurationParse& p) { p.objectLine(PolygonModelEntry); }},
     {"stroke", [](ConfigurationParse& p) { p.objectLine(StrokeModelEntry); }},
+    {"billboard", [](ConfigurationParse& p) { p.objectLine(BillboardEntry); }},
 };
 
 int ConfigurationParse::run() {
@@ -196,6 +197,10 @@ void ConfigurationParse::objectLine(int kind) {
     if (kind == PolygonModelEntry) {
         const int walls = s.objectWallsTotal;
         request(url, kind, position, 2 * walls + 2, walls + 1, 2 * walls + 2, walls);
+        return;
+    }
+    if (kind == BillboardEntry) {  // one image: D sizes the entry's image store
+        request(url, kind, position, 0, 0, 0, 1);
         return;
     }
     int strokes = 0, vertices = 0, normals = 0;

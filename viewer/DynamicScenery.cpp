@@ -288,7 +288,7 @@ void DynamicScenery::composePlacement(const SceneEntry& entry, Transform3D& pare
         m_transform->rotateDegrees(Vector3D{0, 1, 0}, placement.rotateYDegrees, nullptr);
         m_transform->rotateDegrees(Vector3D{0, 0, 1}, placement.rotateBiasDegrees, nullptr);
     }
-    if (entry.kind == PolygonModelEntry || entry.kind == ScaledOnlyEntry || entry.kind == StrokeModelEntry)
+    if (entry.kind == PolygonModelEntry || entry.kind == BillboardEntry || entry.kind == StrokeModelEntry)
         m_transform->scale(placement.scaling, placement.scaling, placement.scaling, nullptr);
     m_transform->translate(entry.position);
     m_transform->append(parent);

@@ -22,7 +22,7 @@ class Projector3D;
 enum SceneEntryKind : int {
     FreeEntry = 0,
     PolygonModelEntry = 1,
-    ScaledOnlyEntry = 2,  // scaled but not rotated when drawn
+    BillboardEntry = 2,  // an image facing the viewer: scaled but not rotated when drawn
     StrokeModelEntry = 3,
 };
 

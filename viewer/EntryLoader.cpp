@@ -1,4 +1,5 @@
-// The scene container's loading callback: the entry's image store, then its model.
+// The scene container's loading callback: the entry's image store, then its model (or, for
+// a billboard, its image).
 #include "viewer/EntryLoader.h"
 
 #include <climits>
@@ -6,6 +7,7 @@
 
 #include "display/Target.h"
 #include "models/ModelLoading.h"
+#include "objects/Pixmap3D.h"
 #include "pixmap/Pixmap.h"
 #include "plugin/Plugin.h"
 #include "viewer/FetchingRequester.h"
@@ -23,6 +25,14 @@ PixelMode pixelModeOf(int bytes) {
     case 3: return PixelMode::ThreeBytes;
     default: return PixelMode::Keep;
     }
+}
+
+// The entry's image as a billboard, the entry's only drawable.
+int loadBillboard(SceneEntry& entry) {
+    PixmapObjectRecord record;
+    if (!loadPixmapObject(entry.name.get(), 0, 0, record, entry.imageStore, true)) return 0;
+    entry.model.object = record.object;
+    return 1;
 }
 
 // Capacity D (the polygons or strokes, which also size the image store and the arrival's
@@ -62,6 +72,8 @@ int loadSceneEntry(SceneEntry& entry) {
     else if (entry.kind == StrokeModelEntry)
         loaded = loadStrokeModel(entry.name.get(), entry.capacityD, entry.capacityA, entry.capacityB, entry.model,
                                  store, textureDepth, 1);
+    else if (entry.kind == BillboardEntry)
+        loaded = loadBillboard(entry);
     else
         return 0;
     if (loaded) {

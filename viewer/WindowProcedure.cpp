@@ -1,7 +1,5 @@
 // The viewer's window procedure: one handler per message it takes over; every other
 // message goes to the browser's own procedure of the window.
-#include <cstdio>
-
 #include "camera/MainProjector.h"
 #include "pixmap/Pixmap.h"
 #include "plugin/Plugin.h"
@@ -62,9 +60,9 @@ LRESULT onSetCursor(HWND window) {
 }
 
 LRESULT onKeyDown(HWND window, WPARAM key) {
-    // A box in front of every arrow-key step would stop all keyboard navigation; a trace
-    // line says the same.
-    std::fprintf(stderr, "Keyboard Down\n");
+    // A box in front of every arrow-key step would stop all keyboard navigation; a debug
+    // message (a trace line of `kelmira render --trace`) says the same.
+    OutputDebugStringA("Keyboard Down\n");
     JpegPixmapTable* store = hotSpotStore();
     const POINT cursor = cursorInClient(window);
     hotSpots.picked = hotSpotTest(store, cursor.x, cursor.y);

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 const char* WordReader::next(bool& tooLong) {
     if (m_pushedBack) {
@@ -37,17 +38,28 @@ void WordReader::skipCommentRest() {
     }
 }
 
+bool WordReader::keepRest(const char* end) {
+    const size_t parsed = static_cast<size_t>(end - m_word);
+    // No number at the start of the word, or one that may go on past what was kept.
+    if (parsed == 0 || (m_tooLong && parsed == m_length)) {
+        unread();
+        return false;
+    }
+    if (parsed < m_length) {
+        std::memmove(m_word, m_word + parsed, m_length - parsed + 1);
+        m_length -= parsed;
+        unread();
+    }
+    return true;
+}
+
 bool WordReader::readFloat(float& value) {
     bool tooLong = false;
     const char* word = next(tooLong);
     if (!word) return false;
     char* end = nullptr;
-    float number = std::strtof(word, &end);
-    // The whole word must be the number: "12abc" is not 12.
-    if (tooLong || m_length == 0 || end != word + m_length) {
-        unread();
-        return false;
-    }
+    const float number = std::strtof(word, &end);
+    if (!keepRest(end)) return false;
     value = number;
     return true;
 }
@@ -58,11 +70,9 @@ bool WordReader::readLong(long& value) {
     if (!word) return false;
     char* end = nullptr;
     errno = 0;
-    long number = std::strtol(word, &end, 10);
-    if (tooLong || m_length == 0 || end != word + m_length || errno == ERANGE) {
-        unread();
-        return false;
-    }
+    const long number = std::strtol(word, &end, 10);
+    if (!keepRest(end)) return false;
+    if (errno == ERANGE) return false;
     value = number;
     return true;
 }

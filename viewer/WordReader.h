@@ -22,8 +22,10 @@ public:
     void unread() { m_pushedBack = true; }
     void skipCommentRest();
 
-    // A value word: true and the number when the whole word is one (in range for the
-    // integer forms). Otherwise the word is left to be read again as a word, and false.
+    // A value, read as a formatted read takes it: the number at the start of the next
+    // word, whose rest is read next ("8.0" read as an integer gives 8, then ".0"). True
+    // and the number (in range for the integer forms); false when the word does not
+    // start with a number, which is then left to be read again as a word.
     bool readFloat(float& value);
     bool readInt(int& value);
     bool readLong(long& value);
@@ -32,6 +34,10 @@ public:
     const char* readName();
 
 private:
+    // After a number was parsed from the last word up to end: leaves the rest of the word
+    // to be read next; false (the word unread) when no number was there.
+    bool keepRest(const char* end);
+
     std::FILE* m_file;
     char m_word[MaxWordLength + 1] = {};
     size_t m_length = 0;

@@ -1,5 +1,5 @@
-// The plug-in area as a canvas shows it: the desktop's 16-bit pixels turned into 8-bit
-// red, green, blue and opaque alpha, rows top first, the layout of the canvas's ImageData.
+// The plug-in area as a canvas shows it: the desktop's pixels turned into 8-bit red,
+// green, blue and opaque alpha, rows top first, the layout of the canvas's ImageData.
 // The colours are the desktop's own (bit replication), so a canvas shows exactly what
 // `kelmira render` writes into its pictures.
 #pragma once

@@ -8,9 +8,12 @@
 
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
+
+constexpr int LargestSide = 4096;  // as kelmira.js and `kelmira render` allow
 
 // The script sets Module.kelmiraPage before it starts the module; each call below reaches
 // that instance's page object.
@@ -37,6 +40,14 @@ ScriptPage page;
 std::unique_ptr<WebBrowser> browser;
 CanvasFrame frame;
 
+// The browser with its clock set to the page's time (a time that is no number counts as
+// 0, one past the largest whole double as that, and the clock never goes back); null
+// before kelmira_start.
+WebBrowser* at(double nowMs) {
+    if (browser) browser->setNow(nowMs > 0 ? static_cast<uint64_t>(std::min(nowMs, 9007199254740992.0)) : 0);
+    return browser.get();
+}
+
 }  // namespace
 
 extern "C" {
@@ -45,20 +56,18 @@ extern "C" {
 // order) in an area of width x height. 0, or the NPError that stopped it.
 EMSCRIPTEN_KEEPALIVE int kelmira_start(double nowMs, int width, int height, int count, const char* const* names,
                                        const char* const* values, const char* type) {
-    if (browser || width < 1 || height < 1 || count < 0) return NPERR_INVALID_PARAM;
+    if (browser || width < 1 || height < 1 || width > LargestSide || height > LargestSide || count < 0)
+        return NPERR_INVALID_PARAM;
     registerViewer();
     browser = std::make_unique<WebBrowser>(page, PluginEntryPoints{NP_GetEntryPoints, NP_Initialize, NP_Shutdown});
-    browser->setNow(static_cast<uint64_t>(nowMs));
     WebBrowser::Attributes attributes;
     for (int i = 0; i < count; ++i) attributes.emplace_back(names[i], values[i]);
-    return browser->start(width, height, attributes, type);
+    return at(nowMs)->start(width, height, attributes, type);
 }
 
 // The tag's own file has been fetched into path.
 EMSCRIPTEN_KEEPALIVE void kelmira_deliver_source(double nowMs, const char* url, const char* path) {
-    if (!browser) return;
-    browser->setNow(static_cast<uint64_t>(nowMs));
-    browser->deliverSource(url, path);
+    if (WebBrowser* b = at(nowMs)) b->deliverSource(url, path);
 }
 
 // The answer to fetch(id): the file is at path (arrived), or it could not be had. 1 when
@@ -70,28 +79,23 @@ EMSCRIPTEN_KEEPALIVE int kelmira_failed(uint32_t id, const char* url) { return b
 
 // Hands over the answered files in request order. Returns 1 when no fetch is left open.
 EMSCRIPTEN_KEEPALIVE int kelmira_deliver(double nowMs) {
-    if (!browser) return 1;
-    browser->setNow(static_cast<uint64_t>(nowMs));
-    browser->deliverAnswered();
-    return browser->allAnswered();
+    WebBrowser* b = at(nowMs);
+    if (!b) return 1;
+    b->deliverAnswered();
+    return b->allAnswered();
 }
 
 // Input in client coordinates of the area. button: 0 left, 1 middle, 2 right (the DOM's numbers).
 EMSCRIPTEN_KEEPALIVE void kelmira_mouse_move(double nowMs, int x, int y) {
-    if (!browser) return;
-    browser->setNow(static_cast<uint64_t>(nowMs));
-    browser->moveMouse(x, y);
+    if (WebBrowser* b = at(nowMs)) b->moveMouse(x, y);
 }
 EMSCRIPTEN_KEEPALIVE void kelmira_button(double nowMs, int button, int down) {
-    if (!browser || button < 0 || button > 2) return;
     static const desktop::Button buttons[] = {desktop::Button::Left, desktop::Button::Middle, desktop::Button::Right};
-    browser->setNow(static_cast<uint64_t>(nowMs));
-    browser->button(buttons[button], down != 0);
+    if (button < 0 || button > 2) return;
+    if (WebBrowser* b = at(nowMs)) b->button(buttons[button], down != 0);
 }
 EMSCRIPTEN_KEEPALIVE void kelmira_key(double nowMs, int virtualKey, int down) {
-    if (!browser) return;
-    browser->setNow(static_cast<uint64_t>(nowMs));
-    browser->key(virtualKey, down != 0);
+    if (WebBrowser* b = at(nowMs)) b->key(virtualKey, down != 0);
 }
 
 // The time the next timer falls due, or -1 for none.
@@ -102,9 +106,7 @@ EMSCRIPTEN_KEEPALIVE double kelmira_next_timer() {
 
 // Runs what is due at nowMs, timers included.
 EMSCRIPTEN_KEEPALIVE void kelmira_pump(double nowMs) {
-    if (!browser) return;
-    browser->setNow(static_cast<uint64_t>(nowMs));
-    browser->pump();
+    if (WebBrowser* b = at(nowMs)) b->pump();
 }
 
 // The area's pixels for the canvas (width x height x 4 bytes), or 0 when out of memory.

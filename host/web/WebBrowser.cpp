@@ -74,6 +74,7 @@ WebBrowser::~WebBrowser() {
 NPError WebBrowser::start(int width, int height, const Attributes& attributes, const std::string& type) {
     desktop::setBackend(&m_backend);
     desktop::Config config;
+    config.layout = desktop::ScreenLayout::Rgb565;  // as `kelmira render` has it
     config.width = std::max(SmallestScreenWidth, width + 2 * PageMargin);
     config.height = std::max(SmallestScreenHeight, height + 2 * PageMargin);
     desktop::reset(config);

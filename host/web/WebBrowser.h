@@ -33,8 +33,8 @@ public:
 
     // Lays out the desktop with a plug-in area of width x height and starts the plug-in in
     // it as a browser does: entry points, NP_Initialize, NPP_New with the tag's attributes
-    // (names and values in the tag's order), NPP_SetWindow. NPERR_NO_ERROR, or the first
-    // error (the plug-in has then been ended).
+    // (names and values in the tag's order), NPP_SetWindow, and runs the messages that
+    // follow. NPERR_NO_ERROR, or the first error; stop ends whatever was started.
     NPError start(int width, int height, const Attributes& attributes, const std::string& type);
     // The tag's own file, fetched by the page into path: one stream, no notification.
     void deliverSource(const std::string& url, const std::string& path);

@@ -122,9 +122,7 @@
                 if (body.length > LargestFileBytes) throw new Error('it is larger than 256 MB');
                 return body;
             }, () => {
-                throw new Error(location.protocol === 'file:'
-                    ? 'a page opened as a file cannot fetch; serve its folder over http'
-                    : 'the server cannot be reached or refuses this page (network error or CORS)');
+                throw new Error('the server cannot be reached or refuses this page (network error or CORS)');
             });
             fetched.set(url, bytes);
             bytes.catch(() => fetched.delete(url));  // a failure is tried again at the next request
@@ -140,6 +138,8 @@
         } catch (error) {
             throw new Error('it is not a valid URL');
         }
+        if (url.protocol === 'file:' && location.protocol === 'file:')
+            throw new Error('a page opened as a file cannot fetch; serve its folder over http');
         if (url.protocol !== 'http:' && url.protocol !== 'https:') throw new Error('only http and https URLs are fetched');
         url.hash = '';
         return url.href;
@@ -185,13 +185,13 @@
 
     class Player {
         constructor(element) {
-            this.element = element;
             this.source = element.getAttribute(element.localName === 'embed' ? 'src' : 'data') || '';
             this.type = element.getAttribute('type') || 'application/x-Kelmira';
             this.attributes = Array.from(element.attributes, (a) => [a.name, a.value]);
             this.width = tagSide(element.getAttribute('width'), DefaultWidth);
             this.height = tagSide(element.getAttribute('height'), DefaultHeight);
             this.module = null;
+            this.running = false;  // from the start of the plug-in until it closes its window
             this.stopped = false;
             this.inFlight = new Set();
             this.storedFiles = new Map();  // URL -> the local path it was stored under
@@ -249,7 +249,8 @@
             this.module = await factory({
                 kelmiraPage: this.pageSide(),
                 instantiateWasm: (imports, receive) => {
-                    WebAssembly.instantiate(wasm, imports).then((instance) => receive(instance, wasm));
+                    WebAssembly.instantiate(wasm, imports).then((instance) => receive(instance, wasm),
+                        (error) => this.report(`the viewer cannot start: ${error.message}`));
                     return {};
                 },
                 print: (line) => console.log(`Kelmira: ${line}`),
@@ -271,7 +272,8 @@
             if (this.stopped) return;
             const path = this.store(url, bytes);
             this.call('kelmira_deliver_source', clock.now(), this.string(url), this.string(path));
-            if (!this.call('kelmira_running')) this.report('the viewer could not start');
+            this.running = this.call('kelmira_running') !== 0;
+            if (!this.running) this.report('the viewer could not start');
             this.afterInput();
         }
 
@@ -351,7 +353,7 @@
         showMessage(caption, text) {
             const shown = text.replace(/[\x00-\x08\x0b-\x1f\x7f]/g, '').trim();
             console.info(`Kelmira: ${caption}: ${shown}`);
-            // The same box again (every key shows one) is counted, not queued.
+            // The same box again (a scene repeats its errors) is counted, not queued.
             const last = this.messages[this.messages.length - 1];
             if (last && last.caption === caption && last.text === shown) ++last.count;
             else this.messages.push({ caption, text: shown, count: 1 });
@@ -409,6 +411,11 @@
         // next timer (none in a background tab, where nothing runs).
         afterInput() {
             if (this.stopped) return;
+            // The plug-in destroys its window when it is closed (Escape, F12).
+            if (this.running && !this.call('kelmira_running')) {
+                this.running = false;
+                this.report('the viewer was closed');
+            }
             this.canvas.style.cursor = this.call('kelmira_link_cursor') ? 'pointer' : 'default';
             if (this.timer !== null) clearTimeout(this.timer);
             this.timer = null;

@@ -9,7 +9,7 @@
 
 #include <string>
 
-class HostSession : public EventPlayer {
+class HostSession : public ScriptInput {
 public:
     HostSession(FolderBrowser& browser, HWND area);
     ~HostSession();

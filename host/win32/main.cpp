@@ -5,9 +5,11 @@
 //
 // Module (its version resource, then its entry points), then windows, then the instance,
 // then the scene file and the files it asks for, then events (or settling), then pictures.
+#include "host/AreaSize.h"
 #include "host/EventScript.h"
 #include "host/PageWindows.h"
 #include "host/PluginRun.h"
+#include "host/WholeNumber.h"
 #include "host/win32/FolderBrowser.h"
 #include "host/win32/HostSession.h"
 #include "host/win32/ModuleFile.h"
@@ -19,16 +21,13 @@
 
 namespace {
 
-constexpr int DefaultWidth = 640;
-constexpr int DefaultHeight = 480;
-constexpr int LargestSide = 4096;
 constexpr DWORD SettleMs = 1200;
 
 enum Status : int { Done = 0, BadArguments = 2, BadTarget = 3, PluginFailed = 4 };
 
 struct Options {
     std::string module, scene, out, events;
-    int width = DefaultWidth, height = DefaultHeight;
+    int width = DefaultAreaWidth, height = DefaultAreaHeight;
 };
 
 void say(const std::string& line) { std::fprintf(stderr, "kelmira-host: %s\n", line.c_str()); }
@@ -36,14 +35,6 @@ void say(const std::string& line) { std::fprintf(stderr, "kelmira-host: %s\n", l
 int fail(int status, const std::string& line) {
     say(line);
     return status;
-}
-
-bool side(const char* text, int& value) {
-    char* end = nullptr;
-    const long parsed = std::strtol(text, &end, 10);
-    if (end == text || *end || parsed < 1 || parsed > LargestSide) return false;
-    value = static_cast<int>(parsed);
-    return true;
 }
 
 bool parseArguments(int argc, char* argv[], Options& options, std::string& error) {
@@ -55,8 +46,8 @@ bool parseArguments(int argc, char* argv[], Options& options, std::string& error
             const char* value = argv[++i];
             if (argument == "--out") options.out = value;
             else if (argument == "--events") options.events = value;
-            else if (!side(value, argument == "--width" ? options.width : options.height))
-                return error = argument + " takes a whole number from 1 to " + std::to_string(LargestSide), false;
+            else if (!wholeNumber(value, 1, LargestAreaSide, argument == "--width" ? options.width : options.height))
+                return error = argument + " takes a whole number from 1 to " + std::to_string(LargestAreaSide), false;
         } else if (argument.rfind("--", 0) == 0) {
             return error = "unknown option " + argument, false;
         } else {
@@ -81,6 +72,40 @@ bool hasExtension(const std::string& name, const std::string& extensions) {
     return false;
 }
 
+// The browser's own drawing of the page and of the plug-in area before the plug-in: white.
+LRESULT CALLBACK paintWhite(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_PAINT) return DefWindowProcA(window, message, wParam, lParam);
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    RECT client;
+    GetClientRect(window, &client);
+    PatBlt(dc, 0, 0, client.right, client.bottom, WHITENESS);
+    EndPaint(window, &paint);
+    return 0;
+}
+
+// The page's window and the plug-in area, as kelmira render's desktop has them, with the
+// focus on the area. The page is a window without a frame at the screen's corner, so its
+// client area starts at its corner.
+PageWindows makePageWindows(const AreaSize& size) {
+    auto make = [](const char* className, HWND parent, int x, int y, int width, int height) {
+        WNDCLASSA windowClass = {};
+        windowClass.lpfnWndProc = paintWhite;
+        windowClass.lpszClassName = className;
+        RegisterClassA(&windowClass);
+        const DWORD style = parent ? WS_CHILD | WS_VISIBLE : WS_POPUP | WS_VISIBLE;
+        HWND window = CreateWindowExA(0, className, "", style, x, y, width, height, parent, nullptr, nullptr, nullptr);
+        UpdateWindow(window);
+        return window;
+    };
+    PageWindows windows;
+    windows.page = make("KelmiraPage", nullptr, 0, 0, size.width + 2 * PageMargin, size.height + 2 * PageMargin);
+    windows.area = make("KelmiraPluginArea", windows.page, PageMargin, PageMargin, size.width, size.height);
+    SetFocus(windows.area);
+    windows.areaOnScreen = {PageMargin, PageMargin, PageMargin + size.width, PageMargin + size.height};
+    return windows;
+}
+
 int run(const Options& options, const std::vector<Event>& events) {
     ModuleFile module;
     std::string reason;
@@ -95,18 +120,18 @@ int run(const Options& options, const std::vector<Event>& events) {
     const std::string source = name;
     FolderBrowser browser(std::string(full, name - full - 1));
 
-    const PageWindows windows = openPageWindows(options.width, options.height);
+    const AreaSize size = {options.width, options.height};
+    const PageWindows windows = makePageWindows(size);
     HWND area = windows.area;
-    SetFocus(area);
     HostSession session(browser, area);
     int status = Done;
     {
-        PluginRun plugin({module.getEntryPoints, module.initialize, module.shutdown}, browser);
+        PluginRun plugin(module, browser);
         // The tag a page of old would hold: <embed src="..." width="..." height="...">.
-        const PluginRun::Attributes tag = {
-            {"src", source}, {"width", std::to_string(options.width)}, {"height", std::to_string(options.height)}};
-        if (!plugin.start(tag, module.mimeType, area, PageMargin, PageMargin, options.width, options.height, reason))
-            return fail(PluginFailed, "the plug-in could not start: " + reason);
+        PluginTag tag;
+        tag.attributes = {{"src", source}, {"width", std::to_string(size.width)}, {"height", std::to_string(size.height)}};
+        tag.source = source;
+        if (!plugin.start(tag, module.mimeType, windows, size)) return PluginFailed;
         session.pump();
         if (!browser.deliverSource(source, module.mimeType)) {
             status = BadTarget;

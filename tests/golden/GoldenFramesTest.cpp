@@ -126,6 +126,8 @@ const GoldenCase Cases[] = {
     {"SmoothLitRoom", "room/smooth-lit.cfg", MovingThenAtRest},
     {"OutlineRoom", "room/outline.cfg", {{"wait 300\n", "moving"}}},
     {"StrokeFigure", "strokes/strokes.cfg", {{"wait 300\n", "moving"}}},
+    {"Billboard", "billboard/billboard.cfg",
+     {{"wait 300\n", "moving"}, {"wait 1500\n", "rest"}, {"key UP\nkey UP\nkey UP\nkey LEFT\nwait 10\n", "nearer"}}},
 };
 
 void PrintTo(const GoldenCase& c, std::ostream* out) { *out << c.name; }

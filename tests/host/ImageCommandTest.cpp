@@ -136,11 +136,18 @@ TEST_F(ImageCommandTest, FailuresPrintTheStoreMessageOrTheUsage) {
     writeFile("colours.tpc", tpcFile());
     EXPECT_EQ(run({"colours.tpc", "--out", "no/such/dir/out.png"}, &errors), 1);
     EXPECT_EQ(errors, "Cannot write no/such/dir/out.png\n");
-    for (const std::vector<std::string>& wrong : std::vector<std::vector<std::string>>{
-             {"colours.tpc"}, {"--out", "out.png"}, {"colours.tpc", "--out", "out.png", "--mode", "4"},
-             {"colours.tpc", "--out", "out.png", "--fast"}, {"a.tpc", "b.tpc", "--out", "out.png"}}) {
-        EXPECT_EQ(run(wrong, &errors), 2);
-        EXPECT_EQ(errors.rfind("usage: kelmira image", 0), 0u) << errors;
+    struct Wrong { std::vector<std::string> arguments; std::string reason; };
+    const Wrong wrongs[] = {
+        {{"colours.tpc"}, "--out OUT.png is needed"},
+        {{"--out", "out.png"}, "no file given"},
+        {{"colours.tpc", "--out", "out.png", "--mode", "4"}, "--mode takes a whole number from 1 to 3"},
+        {{"colours.tpc", "--out", "out.png", "--fast"}, "unknown option --fast"},
+        {{"a.tpc", "b.tpc", "--out", "out.png"}, "one file only; b.tpc is a second"},
+    };
+    for (const Wrong& wrong : wrongs) {
+        SCOPED_TRACE(wrong.reason);
+        EXPECT_EQ(run(wrong.arguments, &errors), 2);
+        EXPECT_EQ(errors, "kelmira image: " + wrong.reason + "\nusage: kelmira image FILE --out OUT.png [--mode 1|2|3]\n");
     }
     EXPECT_FALSE(std::filesystem::exists("out.png"));
 }

@@ -252,6 +252,7 @@ TEST(Strokes3D, TransformFrameMovesPointsAndTurnsNormalsForGood) {
     EXPECT_VECTOR_NEAR(point, 1, 5, 0);
     EXPECT_VECTOR_NEAR(turned, 0, -1, 0);
     EXPECT_VECTOR_NEAR(strokes.origin(), 0, 5, 0);
+    EXPECT_EQ(transform.selectedMatrix(), VectorMatrix);  // and it is left selected
 }
 
 // A 32 x 64 image without margins stretched along a stroke of length 2: a quadrilateral

@@ -258,15 +258,15 @@ TEST_F(PixmapTableTest, AllocatePixelsEvictsOnlyWhenThatMakesRoom) {
     EXPECT_TRUE(table.entry(2)->flags & PixmapNotResident);
 }
 
-// Memory the manager still has counts with the candidates: a 90-byte request with 23
-// bytes free and one 76-byte pixmap to evict evicts it and succeeds.
+// Memory the manager still has counts with the candidates: a 9000-byte request with 2320
+// bytes free and one 7680-byte pixmap to evict evicts it and succeeds.
 TEST_F(PixmapTableTest, AllocatePixelsCountsFreeMemoryWithTheCandidates) {
-    writeBpc("a.bpc", 1, 19, 4);
-    BudgetMemoryManager budget(16, 99);
+    writeBpc("a.bpc", 1, 96, 80);
+    BudgetMemoryManager budget(16, 10000);
     PixmapTable table(4, &budget);
     ASSERT_EQ(table.addFile("a.bpc", nullptr, nullptr, PixmapKind::None, false, true), 1);
-    ASSERT_EQ(budget.bytesAvailable(), 23u);
-    EXPECT_NE(table.allocatePixels(90, 9), 0u);
+    ASSERT_EQ(budget.bytesAvailable(), 2320u);
+    EXPECT_NE(table.allocatePixels(9000, 90), 0u);
     EXPECT_TRUE(table.entry(1)->flags & PixmapNotResident);
 }
 

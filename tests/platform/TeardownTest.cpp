@@ -27,6 +27,9 @@ struct LateCaller {
 }  // namespace
 
 TEST(PlatformTeardown, CallsFromStaticDestructorsAtExitFindTheDesktop) {
+#if !GTEST_HAS_DEATH_TEST
+    GTEST_SKIP() << "needs a fresh process, which this target cannot start";
+#else
     // A fresh process, so that the caller exists before the desktop does.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
@@ -43,4 +46,5 @@ TEST(PlatformTeardown, CallsFromStaticDestructorsAtExitFindTheDesktop) {
             std::exit(caller.window ? 0 : 3);
         },
         testing::ExitedWithCode(0), "");
+#endif
 }

@@ -253,6 +253,19 @@ TEST_F(InstanceTest, OnlyTwoSpellingsNameAConfiguration) {
     }
 }
 
+// Only the embedded file starts the viewer: one it asked for arrives as any other file,
+// also when it is a configuration.
+TEST_F(InstanceTest, ARequestedConfigurationIsAnOrdinaryFile) {
+    create();
+    plugin.setwindow(&instance, &npWindow);
+    int request = 0;
+    stream.notifyData = &request;
+    deliver("a/scene.cfg");
+    stream.notifyData = nullptr;
+    EXPECT_TRUE(seen.starts.empty());
+    EXPECT_STREQ(lastReceivedFilePath(), "a/scene.cfg");
+}
+
 TEST_F(InstanceTest, ViewerThatCannotStartIsReportedAndItsWindowDestroyed) {
     seen.startResult = 0;
     create();

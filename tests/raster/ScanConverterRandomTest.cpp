@@ -89,9 +89,6 @@ TEST(ScanConverterRandom, TrianglesCoverTheirVerticesAndEveryRowBetween) {
             outline[i] = {random.uniform(0, target.width() - 1), random.uniform(0, target.height() - 1)};
             records[i] = texture(random.uniform(-9, 9), random.uniform(-9, 9));
         }
-        // Three vertices on one row make no triangle: the flat-row rule draws only the span
-        // of the chains' last edges. (libc++ draws such outlines from this seed.)
-        if (outline[0].y == outline[1].y && outline[1].y == outline[2].y) continue;
         setViewMotion(random.uniform(0, 1) ? ViewMotion::AtRest : ViewMotion::Moving);
         const std::vector<ScreenPoint> vertices = outline;
         target.reset();

@@ -16,19 +16,20 @@ namespace {
 // The plain forms, written out without raster/ or display/.
 namespace plain {
 
-int red(uint16_t t) { return ((t >> 11) << 3) | 7; }
-int green(uint16_t t) { return (((t >> 5) & 63) << 2) | 3; }
-int blue(uint16_t t) { return ((t & 31) << 3) | 7; }
 uint16_t pack(int r, int g, int b) { return static_cast<uint16_t>(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3)); }
-int lit(int c, int light, int highlight88) { return std::min(255, (c * light + highlight88) >> 8); }
+// Lighting works on the 5-6-5 fields, highlights in 8.8 of each field's units.
+int lit(int field, int light, int highlight88, int largest) {
+    return std::min(largest, (field * light + highlight88 + 128) >> 8);
+}
+uint16_t fields(int r, int g, int b) { return static_cast<uint16_t>((r << 11) | (g << 5) | b); }
 
 uint16_t intensityLit(uint16_t t, int intensity, int highlight) {
-    return pack(lit(red(t), intensity, 8 * highlight), lit(green(t), intensity, 8 * highlight),
-                lit(blue(t), intensity, 8 * highlight));
+    return fields(lit(t >> 11, intensity, highlight, 31), lit((t >> 5) & 63, intensity, 2 * highlight, 63),
+                  lit(t & 31, intensity, highlight, 31));
 }
 uint16_t colourLit(uint16_t t, const int (&light)[3], const int (&highlight)[3]) {
-    return pack(lit(red(t), light[0], 256 * highlight[0]), lit(green(t), light[1], 256 * highlight[1]),
-                lit(blue(t), light[2], 256 * highlight[2]));
+    return fields(lit(t >> 11, light[0], 32 * highlight[0], 31), lit((t >> 5) & 63, light[1], 64 * highlight[1], 63),
+                  lit(t & 31, light[2], 32 * highlight[2], 31));
 }
 // The value after k of n exact steps from a by delta.
 int stepped(int a, int delta, int k, int n) {
@@ -400,4 +401,55 @@ TEST(ShadedFillers, SpritesScaleClipAndCutOut) {
     EXPECT_EQ(target.run(0), std::make_pair(0, 1));
     fillSprite(-100000, -100000, 1 << 30, 1 << 30, holed.map(), Transparency::Opaque);  // far larger than the target
     EXPECT_EQ(target.run(7), std::make_pair(0, 7));
+}
+
+// The eight-pixel groups write whole registers: zero texels must still keep the target's
+// pixels under transparency, and a 5-5-5 target must get every pixel converted. A span of
+// 21 pixels (two whole groups and a part) over texels that are 0 every third column.
+TEST(ShadedFillers, LitGroupsKeepTransparencyAndTheTargetsLayout) {
+    std::vector<uint16_t> texels(21);
+    for (int u = 0; u < 21; ++u) texels[u] = u % 3 == 1 ? 0 : static_cast<uint16_t>(0x8410 + 97 * u);
+    const TexelMap map{texels.data(), 21, 1};
+    for (SixteenBitLayout layout : {SixteenBitLayout::Rgb565, SixteenBitLayout::Rgb555}) {
+        for (Transparency transparency : {Transparency::Opaque, Transparency::ZeroIsTransparent}) {
+            SCOPED_TRACE(testing::Message() << (layout == SixteenBitLayout::Rgb555 ? "5-5-5 " : "5-6-5 ")
+                                            << (transparency == Transparency::Opaque ? "opaque" : "transparent"));
+            TestTarget target(21, 1, layout);
+            std::vector<ScreenPoint> outline = {{0, 0}, {20, 0}};
+            std::vector<LitTextureVertex> records = {{0, 0, 100, 0}, {20, 0, 900, 8000}};
+            fillLitTexturedPolygon(outline.data(), 2, map, records.data(), transparency);
+            for (int x = 0; x < 21; ++x) {
+                uint16_t expected = plain::intensityLit(texels[x], plain::stepped(100, 800, x, 20), plain::stepped(0, 8000, x, 20));
+                if (layout == SixteenBitLayout::Rgb555) expected = static_cast<uint16_t>((expected & 0x1F) | ((expected >> 1) & 0x7FE0));
+                if (texels[x] == 0 && transparency == Transparency::ZeroIsTransparent) expected = Untouched;
+                EXPECT_EQ(target.at(x, 0), expected) << x;
+            }
+        }
+    }
+}
+
+// Spans too wide for the eight-pixel lanes take the one-pixel path, which must give the
+// very pixels the lanes give narrower spans: the plain forms of both arithmetics.
+TEST(ShadedFillers, SpansWiderThanTheLanesShadeAndLightTheSameWay) {
+    constexpr int Wide = 20000;
+    TestTarget target(Wide, 1);
+    std::vector<ScreenPoint> outline = {{0, 0}, {Wide - 1, 0}};
+    std::vector<RgbColour> colours = {{0, 255, 3}, {255, 0, 250}};
+    fillCornerColourPolygon(outline.data(), 2, colours.data());
+    for (int x = 0; x < Wide; x += 7)
+        ASSERT_EQ(target.at(x, 0), plain::pack(plain::stepped(0, 255, x, Wide - 1), plain::stepped(255, -255, x, Wide - 1),
+                                               plain::stepped(3, 247, x, Wide - 1)))
+            << x;
+
+    const RevealingPixmap pixmap(256, 1);
+    outline = {{0, 0}, {Wide - 1, 0}};
+    std::vector<ColourLitTextureVertex> records = {{0, 0, {0, 1023, 256}, {0, 255, 9}, 0},
+                                                   {255, 0, {1023, 0, 256}, {255, 0, 9}, 0}};
+    fillColourLitTexturedPolygon(outline.data(), 2, pixmap.map(), records.data(), Transparency::Opaque);
+    for (int x = 0; x < Wide; x += 7) {
+        const int u = plain::stepped(0, 255, x, Wide - 1);
+        const int light[3] = {plain::stepped(0, 1023, x, Wide - 1), plain::stepped(1023, -1023, x, Wide - 1), 256};
+        const int highlight[3] = {plain::stepped(0, 255, x, Wide - 1), plain::stepped(255, -255, x, Wide - 1), 9};
+        ASSERT_EQ(target.at(x, 0), plain::colourLit(pixmap.texels[u], light, highlight)) << x;
+    }
 }

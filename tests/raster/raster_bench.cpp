@@ -1,8 +1,11 @@
-// Speed of the span fillers on a full-screen quadrilateral with a 256 x 256 texture
-// magnified onto it, next to reference loops over the same pixels: a memset of the frame
-// (the write-bandwidth limit), a trivial nearest-texel loop and a trivial bilinear loop.
-// The report ends with Mpixel/s and ns per pixel of each run and the ratios per pixel
-// that the fillers are held to: fast / trivial nearest and filtered / trivial bilinear.
+// Speed of the polygon fillers on a full-screen quadrilateral (textured ones with a
+// 256 x 256 texture magnified onto it), next to reference loops over the same pixels: a
+// memset of the frame (the write-bandwidth limit), a trivial loop storing one 16-bit
+// colour, a trivial per-pixel 5-6-5 colour interpolation, a trivial nearest-texel loop and
+// a trivial bilinear loop. The report ends with Mpixel/s and ns per pixel of each run and
+// the ratios per pixel that the fillers are held to: flat / memset and / the trivial
+// store, Gouraud / trivial interpolation, fast and lit nearest / trivial nearest,
+// filtered / trivial bilinear.
 #include "display/Target.h"
 #include "raster/Raster.h"
 
@@ -118,6 +121,79 @@ void TrivialBilinear(benchmark::State& state) {
     reportPixels(state, frame);
 }
 
+// One 16-bit colour into every pixel, a row at a time.
+void TrivialFill(benchmark::State& state) {
+    Frame frame(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    uint16_t colour = pack565(200, 100, 50);
+    benchmark::DoNotOptimize(colour);
+    for (auto _ : state) {
+        for (int y = 0; y < frame.height(); ++y) {
+            uint16_t* row = frame.pixels() + static_cast<size_t>(y) * frame.width();
+            for (int x = 0; x < frame.width(); ++x) row[x] = colour;
+        }
+        benchmark::ClobberMemory();
+    }
+    reportPixels(state, frame);
+}
+
+// The corner colours of the Gouraud quadrilateral below.
+constexpr int CornerColours[4][3] = {{0, 0, 0}, {255, 0, 0}, {255, 255, 255}, {0, 255, 0}};
+
+// Per pixel: three 16.16 channels stepped by a constant and packed to 5-6-5; per row the
+// ends interpolated down the sides the same way.
+void TrivialGouraud(benchmark::State& state) {
+    Frame frame(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const int rows = std::max(frame.height() - 1, 1), columns = std::max(frame.width() - 1, 1);
+    for (auto _ : state) {
+        for (int y = 0; y < frame.height(); ++y) {
+            uint16_t* row = frame.pixels() + static_cast<size_t>(y) * frame.width();
+            int c[3], dc[3];  // 16.16
+            for (int k = 0; k < 3; ++k) {
+                const int left = (CornerColours[0][k] * 65536 + (CornerColours[3][k] - CornerColours[0][k]) * 65536 / rows * y);
+                const int right = (CornerColours[1][k] * 65536 + (CornerColours[2][k] - CornerColours[1][k]) * 65536 / rows * y);
+                c[k] = left;
+                dc[k] = (right - left) / columns;
+            }
+            for (int x = 0; x < frame.width(); ++x) {
+                row[x] = pack565(c[0] >> 16, c[1] >> 16, c[2] >> 16);
+                c[0] += dc[0];
+                c[1] += dc[1];
+                c[2] += dc[2];
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+    reportPixels(state, frame);
+}
+
+// The whole frame as one quadrilateral of one colour, and of four corner colours.
+void Flat(benchmark::State& state) {
+    Frame frame(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const int right = frame.width() - 1, bottom = frame.height() - 1;
+    for (auto _ : state) {
+        ScreenPoint outline[] = {{0, 0}, {right, 0}, {right, bottom}, {0, bottom}};
+        fillFlatPolygon(outline, 4, RgbColour{200, 100, 50});
+        benchmark::ClobberMemory();
+    }
+    reportPixels(state, frame);
+}
+
+void Gouraud(benchmark::State& state) {
+    Frame frame(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const int right = frame.width() - 1, bottom = frame.height() - 1;
+    const auto colour = [](int k) {
+        return RgbColour{static_cast<uint8_t>(CornerColours[k][0]), static_cast<uint8_t>(CornerColours[k][1]),
+                         static_cast<uint8_t>(CornerColours[k][2])};
+    };
+    for (auto _ : state) {
+        ScreenPoint outline[] = {{0, 0}, {right, 0}, {right, bottom}, {0, bottom}};
+        RgbColour colours[] = {colour(0), colour(1), colour(2), colour(3)};
+        fillCornerColourPolygon(outline, 4, colours);
+        benchmark::ClobberMemory();
+    }
+    reportPixels(state, frame);
+}
+
 enum class Path { Fast, Filtered, General };
 
 // The whole frame as one quadrilateral through the scan converter. The general filler is
@@ -133,6 +209,35 @@ void Polygon(benchmark::State& state, Path path) {
         ScreenPoint outline[] = {{0, 0}, {right, 0}, {right, bottom}, {0, bottom}};
         TextureVertex records[] = {{offset, 0, {}}, {last, 0, {}}, {last, TextureSize - 1, {}}, {offset, TextureSize - 1, {}}};
         fillTexturedPolygon(outline, 4, map, records, Transparency::Opaque);
+        benchmark::ClobberMemory();
+    }
+    setViewMotion(ViewMotion::Moving);
+    reportPixels(state, frame);
+}
+
+// The textured quadrilateral lit: an intensity and a highlight per corner, or a light and
+// a highlight per channel and corner.
+enum class Light { Intensity, Colour };
+
+void LitPolygon(benchmark::State& state, Light light, ViewMotion motion) {
+    Frame frame(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const TexelMap map{texture().data(), TextureSize, TextureSize};
+    const int right = frame.width() - 1, bottom = frame.height() - 1, last = TextureSize - 1;
+    const int uv[4][2] = {{0, 0}, {last, 0}, {last, last}, {0, last}};
+    const int lights[4] = {128, 256, 300, 200};
+    setViewMotion(motion);
+    for (auto _ : state) {
+        ScreenPoint outline[] = {{0, 0}, {right, 0}, {right, bottom}, {0, bottom}};
+        if (light == Light::Intensity) {
+            LitTextureVertex records[4];
+            for (int k = 0; k < 4; ++k) records[k] = {uv[k][0], uv[k][1], lights[k], 32 * 10 * k};
+            fillLitTexturedPolygon(outline, 4, map, records, Transparency::Opaque);
+        } else {
+            ColourLitTextureVertex records[4];
+            for (int k = 0; k < 4; ++k)
+                records[k] = {uv[k][0], uv[k][1], {lights[k], lights[3 - k], 256}, {static_cast<uint8_t>(10 * k), 0, 20}, 0};
+            fillColourLitTexturedPolygon(outline, 4, map, records, Transparency::Opaque);
+        }
         benchmark::ClobberMemory();
     }
     setViewMotion(ViewMotion::Moving);
@@ -162,7 +267,12 @@ public:
         for (const std::string& name : m_order)
             std::printf("%-32s %12.1f %10.3f\n", name.c_str(), 1e3 / m_nsPerPixel[name], m_nsPerPixel[name]);
         std::printf("\nPer pixel, in this run:\n");
+        ratio("Flat", "Memset", 2.0);
+        ratio("Flat", "TrivialFill", 2.0);
+        ratio("Gouraud", "TrivialGouraud", 1.5);
         ratio("Polygon/fast", "TrivialNearest", 1.5);
+        ratio("LitPolygon/intensity", "TrivialNearest", 2.0);
+        ratio("LitPolygon/colour", "TrivialNearest", 2.0);
         ratio("Polygon/filtered", "TrivialBilinear", 0.5);
     }
 
@@ -184,11 +294,18 @@ private:
 }  // namespace
 
 BENCHMARK(Memset)->Apply(sizes);
+BENCHMARK(TrivialFill)->Apply(sizes);
+BENCHMARK(Flat)->Apply(sizes);
+BENCHMARK(TrivialGouraud)->Apply(sizes);
+BENCHMARK(Gouraud)->Apply(sizes);
 BENCHMARK(TrivialNearest)->Apply(sizes);
 BENCHMARK_CAPTURE(Polygon, fast, Path::Fast)->Apply(sizes);
 BENCHMARK(TrivialBilinear)->Apply(sizes);
 BENCHMARK_CAPTURE(Polygon, filtered, Path::Filtered)->Apply(sizes);
 BENCHMARK_CAPTURE(Polygon, general, Path::General)->Apply(sizes);
+BENCHMARK_CAPTURE(LitPolygon, intensity, Light::Intensity, ViewMotion::Moving)->Apply(sizes);
+BENCHMARK_CAPTURE(LitPolygon, colour, Light::Colour, ViewMotion::Moving)->Apply(sizes);
+BENCHMARK_CAPTURE(LitPolygon, intensityAtRest, Light::Intensity, ViewMotion::AtRest)->Apply(sizes);
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

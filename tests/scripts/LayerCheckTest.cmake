@@ -1,4 +1,4 @@
-# The layer check on a small tree of five libraries: clean, it passes; with one fault
+# The layer check on a small tree of six libraries: clean, it passes; with one fault
 # added per case, it fails and names that fault.
 #   cmake -DCHECKER=scripts/check-layers.cmake -DWORK=DIR -P LayerCheckTest.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -33,7 +33,8 @@ set(files
     "memory/MemoryManager.h|"
     "raster/Raster.h|#include \"display/Target.h\""
     "raster/SpanRows.h|"
-    "raster/ScanConverter.cpp|#include \"raster/Raster.h\"\n#include \"SpanRows.h\"\n#include <cstdint>"
+    "raster/Unlisted.h|"
+    "raster/ScanConverter.cpp|#include \"raster/Raster.h\"\n#include \"SpanRows.h\"\n#include \"Unlisted.h\"\n#include <cstdint>"
     "viewer/ViewerState.h|"
     "viewer/Redraw.cpp|#include \"raster/Raster.h\"\n#include \"viewer/ViewerState.h\""
     "objects/Geometry.h|"
@@ -47,6 +48,7 @@ set(cases
     "wrong way|raster/ScanConverter.cpp|#include \"viewer/ViewerState.h\"||raster/ScanConverter.cpp: includes viewer/ViewerState.h of viewer, which raster does not link"
     "wrong way by a relative path|raster/ScanConverter.cpp|#include \"../viewer/ViewerState.h\"||includes viewer/ViewerState.h of viewer, which raster does not link"
     "wrong way in angle brackets|raster/Raster.h|#include <viewer/ViewerState.h>||raster/Raster.h: includes viewer/ViewerState.h of viewer"
+    "wrong way in a header no target lists|raster/Unlisted.h|#include \"viewer/ViewerState.h\"||raster/Unlisted.h: includes viewer/ViewerState.h of viewer, which raster does not link"
     "past a layer|viewer/Redraw.cpp|#include \"display/Target.h\"||includes display/Target.h of display, which viewer does not link"
     "private header|viewer/Redraw.cpp|#include \"raster/SpanRows.h\"||includes raster/SpanRows.h, which is private to raster [(]public: raster/Raster.h[)]"
     "sibling in the same folder|objects/Object3D.cpp|#include \"Strokes3D.h\"||objects/Object3D.cpp: includes objects/Strokes3D.h of objects, which geometry does not link"

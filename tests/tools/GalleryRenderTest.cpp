@@ -1,7 +1,7 @@
 // A gallery shown by the real viewer: `kelmira render` plays a script of turns and steps
 // over a gallery of plain-coloured pictures, and the pictures it writes must be wholly
-// drawn (the viewer never clears its frame, so a pixel no polygon covers keeps what was
-// there before, first the white of the "Waiting...." frame) with the pictures in place.
+// drawn (every frame starts cleared to black, which no surface of a gallery is, so a
+// pixel that no polygon covers stays black) with the pictures in place.
 #include "GalleryFixtures.h"
 
 #include <gtest/gtest.h>
@@ -52,14 +52,14 @@ Frame readFrame(const std::string& path) {
 
 // The viewer puts its frame one pixel up and left of the plug-in area, so the area's last
 // column and row always show the page behind it; every other pixel is the viewer's.
-int whitePixels(const Frame& frame) {
-    int white = 0;
+int pixelsStillClear(const Frame& frame) {
+    int clear = 0;
     for (int y = 0; y + 1 < frame.height; ++y)
         for (int x = 0; x + 1 < frame.width; ++x) {
             const unsigned char* p = frame.at(x, y);
-            white += p[0] == 255 && p[1] == 255 && p[2] == 255;
+            clear += p[0] == 0 && p[1] == 0 && p[2] == 0;
         }
-    return white;
+    return clear;
 }
 
 // Where a picture's colour shows (within the error of JPEG and of 16-bit pixels): how
@@ -145,7 +145,7 @@ TEST(GalleryRender, EveryFrameIsWhollyDrawnWithThePicturesInPlace) {
 
     const Frame first = readFrame(folder / "first.png");
     ASSERT_EQ(first.width, 640);
-    EXPECT_EQ(whitePixels(first), 0);
+    EXPECT_EQ(pixelsStillClear(first), 0);
     for (int number = 3; number <= 8; ++number) {
         SCOPED_TRACE(number);
         const Seen seen = seenColour(first, pictureColour(number));
@@ -160,13 +160,13 @@ TEST(GalleryRender, EveryFrameIsWhollyDrawnWithThePicturesInPlace) {
 
     const Frame turned = readFrame(folder / "turned.png");
     ASSERT_EQ(turned.width, 640);
-    EXPECT_EQ(whitePixels(turned), 0);
+    EXPECT_EQ(pixelsStillClear(turned), 0);
     // Turned left, the view shows the pictures further right.
     EXPECT_GT(seenColour(turned, pictureColour(3)).meanX, seenColour(first, pictureColour(3)).meanX + 50);
 
     const Frame room2 = readFrame(folder / "room2.png");
     ASSERT_EQ(room2.width, 640);
-    EXPECT_EQ(whitePixels(room2), 0);
+    EXPECT_EQ(pixelsStillClear(room2), 0);
     for (int number = 1; number <= 16; ++number) {
         SCOPED_TRACE(number);
         const int pixels = seenColour(room2, pictureColour(number)).pixels;

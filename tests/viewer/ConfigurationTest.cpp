@@ -95,8 +95,20 @@ TEST_F(ConfigurationTest, ObjectAndStrokeLinesSizeTheirRequests) {
               std::vector<int>({40, 20, 0, 10}));
 }
 
+// A billboard line names an image file and its place; the image store holds two images.
+TEST_F(ConfigurationTest, BillboardLinesAskForTheirImage) {
+    EXPECT_EQ(parse("objectscaling 3\nbillboard face.hpc 4 5 6\n"), 1);
+    ASSERT_EQ(browser.fetched, (std::vector<std::string>{"face.hpc"}));
+    const ObjectRequest& billboard = request(0);
+    EXPECT_EQ(billboard.kind, BillboardEntry);
+    EXPECT_EQ(billboard.position.y, 5.0f);
+    EXPECT_EQ(billboard.placement.scaling, 3.0f);
+    EXPECT_EQ(std::vector<int>({billboard.capacityA, billboard.capacityB, billboard.capacityC, billboard.capacityD}),
+              std::vector<int>({0, 0, 0, 1}));
+}
+
 TEST_F(ConfigurationTest, LinesWithoutTheirValuesAskForNothing) {
-    EXPECT_EQ(parse("object a.txt 1 2\nstroke b.stk 0 0 0 1 2\n"), 1);
+    EXPECT_EQ(parse("object a.txt 1 2\nstroke b.stk 0 0 0 1 2\nbillboard c.hpc 0 0\n"), 1);
     EXPECT_TRUE(browser.fetched.empty());
 }
 
@@ -114,11 +126,24 @@ TEST_F(ConfigurationTest, CommentsRunToTheLineEndForAtMost79Characters) {
 }
 
 TEST_F(ConfigurationTest, AValueThatIsNoNumberIsReadAgainAsAWord) {
-    EXPECT_EQ(parse("objectradius objectscaling 2 userleap 12abc mousexstep 0.5"), 1);
+    EXPECT_EQ(parse("objectradius objectscaling 2 mousexstep 0.5"), 1);
     EXPECT_EQ(viewerSettings.objectRadius, 400.0f);
     EXPECT_EQ(viewerSettings.objectScaling, 2.0f);
-    EXPECT_EQ(viewerSettings.userLeap, 100.0f);
     EXPECT_EQ(viewerSettings.mouseXStep, 0.5f);
+}
+
+// Values are read as a formatted read takes them: the number at the start of the word,
+// and what follows it is read as the next word.
+TEST_F(ConfigurationTest, AValueIsTheNumberAtTheStartOfItsWord) {
+    EXPECT_EQ(parse("userleap 12abc objectwallstotal 8.0 objectradius 5//comment objectscaling 9\n"
+                    "mouseystep 3objectrotatex 4"),
+              1);
+    EXPECT_EQ(viewerSettings.userLeap, 12.0f);
+    EXPECT_EQ(viewerSettings.objectWallsTotal, 8);
+    EXPECT_EQ(viewerSettings.objectRadius, 5.0f);
+    EXPECT_EQ(viewerSettings.objectScaling, 1.0f);  // in the comment
+    EXPECT_EQ(viewerSettings.mouseYStep, 3.0f);
+    EXPECT_EQ(viewerSettings.objectRotateX, 4.0f);
 }
 
 TEST_F(ConfigurationTest, SettingsWithoutEffectAreReadAndKept) {

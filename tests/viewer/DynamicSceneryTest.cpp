@@ -183,7 +183,7 @@ TEST_F(DynamicSceneryTest, PlacementRotatesAboutXYZThenScalesMovesAndAppliesTheP
     make(2, 2);
     const EntryPlacement placement{400.0f, 90.0f, 2.0f, 0.0f, 90.0f};  // bias 90 about z, 90 about y
     scenery->registerEntry("a", PolygonModelEntry, Vector3D{10, 0, 0}, 50, 1, 1, 1, 1, &placement);
-    scenery->registerEntry("b", ScaledOnlyEntry, Vector3D{500, 0, 0}, 50, 1, 1, 1, 1, &placement);
+    scenery->registerEntry("b", BillboardEntry, Vector3D{500, 0, 0}, 50, 1, 1, 1, 1, &placement);
     Transform3D parent;
     parent.translate(Vector3D{0, 0, 100});
 

@@ -5,6 +5,7 @@
 
 #include "BrowserStandIn.h"
 #include "models/ModelLoading.h"
+#include "objects/Pixmap3D.h"
 #include "objects/Strokes3D.h"
 #include "camera/MainProjector.h"
 #include "pixmap/JpegPixmapTable.h"
@@ -48,6 +49,31 @@ TEST_F(EntryLoaderTest, AStrokeEntryLoadsIntoAStoreOfTwiceItsCapacity) {
     ASSERT_NE(drawable, nullptr);
     EXPECT_TRUE(drawable->isA("Strokes3D"));
     EXPECT_EQ(static_cast<Strokes3D*>(drawable)->findStroke("spine"), 1);
+}
+
+TEST_F(EntryLoaderTest, ABillboardEntryLoadsItsImageAsItsOnlyDrawable) {
+    start("objectstotal 2\nbillboard face.hpc 0 50 0\nbillboard gone.hpc 1000 0 0\n");
+    // A 2 x 1 xPC image: width and height, then two 5-6-5 texels.
+    browser.writeFile("face.hpc", std::string("\x02\x00\x01\x00\x1f\x00\x00\xf8", 8));
+    browser.writeFile("gone.hpc", "");
+    arriveAndPaint();
+    ASSERT_TRUE(viewer.scenery->isEntryLoaded(1));
+    JpegPixmapTable* store = viewer.scenery->entryImageStore(1);
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->getCount(), 2);
+    Object3D* drawable = viewer.scenery->entryDrawable(1);
+    ASSERT_NE(drawable, nullptr);
+    ASSERT_TRUE(drawable->isA("Pixmap3D"));
+    const int32_t id = static_cast<Pixmap3D*>(drawable)->pixmapId();
+    EXPECT_EQ(store->getWidth(id), 2);
+
+    // An image that cannot be read leaves its entry out for good.
+    testing::internal::CaptureStdout();
+    viewer.camera->setOrigin(Vector3D{1000, 0, 0});
+    InvalidateRect(browser.pluginWindow(), nullptr, FALSE);
+    browser.pump();
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(viewer.scenery->isValidEntry(2));
 }
 
 TEST_F(EntryLoaderTest, AModelThatCannotBeLoadedIsDroppedForGood) {

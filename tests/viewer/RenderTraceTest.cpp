@@ -4,6 +4,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -67,7 +68,8 @@ protected:
     void write(const std::string& name, const std::string& text) { std::ofstream(folder + "/" + name) << text; }
 
     // Runs kelmira render on the target (the folder's scene file unless given) with the
-    // events; the trace lines are kept. "shot NAME" writes NAME into the scene folder.
+    // events; the trace lines and standard error are kept. "shot NAME" writes NAME into
+    // the scene folder.
     int render(std::string events, std::string target = "") {
         if (target.empty()) target = folder + "/scene.cfg";
         for (size_t at = events.find("shot "); at != std::string::npos; at = events.find("shot ", at + 1))
@@ -75,8 +77,9 @@ protected:
         write("events.txt", events);
         const std::string command = std::string(KELMIRA_PROGRAM) + " render " + target + " --out " +
                                     folder + "/final.png --width 160 --height 120 --events " + folder +
-                                    "/events.txt --trace > " + folder + "/trace.txt";
+                                    "/events.txt --trace > " + folder + "/trace.txt 2> " + folder + "/errors.txt";
         const int status = std::system(command.c_str());
+        errors = read("errors.txt");
         std::ifstream trace(folder + "/trace.txt");
         for (std::string line; std::getline(trace, line);) lines.push_back(line);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -109,6 +112,7 @@ protected:
 
     std::string folder;
     std::vector<std::string> lines;
+    std::string errors;
 };
 
 TEST_F(RenderTraceTest, TwoRoomsWithALinkAndATextureThatNeverComes) {
@@ -151,6 +155,9 @@ TEST_F(RenderTraceTest, TwoRoomsWithALinkAndATextureThatNeverComes) {
                         "fetched " + url("room1.txt"), "fetch " + url("red.jpg"), "fetch " + url("missing.jpg"),
                         "failed " + url("missing.jpg"), "cursor uparrow", "open ObjectViewer: " + url("page2.html"),
                         "fetch " + url("magenta.jpg"), "fetched " + url("magenta.jpg")}));
+    // Each key is a debug message: a trace line, and nothing on standard error.
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "debug Keyboard Down"), 2);
+    EXPECT_EQ(errors.find("Keyboard Down"), std::string::npos) << errors;
 }
 
 TEST_F(RenderTraceTest, AConfigurationWithMoreObjectsThanItsTotalReportsTheRegistrationError) {

@@ -153,6 +153,13 @@ test('a viewer ends when its element leaves the page, and one starts for an embe
     assert.strictEqual(`${frame.width}x${frame.height}`, '200x150');
     assert.ok(new Set(frame.rgb).size > 16, 'the scene is drawn');
     assert.deepStrictEqual(log.filter((line) => /error/i.test(line)), []);
+
+    // One whose scene is not there says so over its canvas.
+    await page.evaluate(() => document.body.insertAdjacentHTML('beforeend', '<embed src="nowhere.CFG" width=50 height=40>'));
+    await page.waitForFunction(() => Kelmira.players.length === 2);
+    await page.evaluate(() => Kelmira.players[1].started);
+    assert.strictEqual(await page.locator('.kelmira-status').last().innerText(),
+        `cannot fetch ${server.origin}/nowhere.CFG: HTTP 404 Not Found`);
 });
 
 test('keys reach the viewer without scrolling the page; the cursor shows links', async (t) => {
@@ -171,6 +178,10 @@ test('keys reach the viewer without scrolling the page; the cursor shows links',
     await support.inputHandled(page);
     assert.strictEqual(await page.evaluate(() => window.scrollY), 0);
     assert.notDeepStrictEqual((await support.canvasFrame(page)).rgb, before.rgb, 'the view moved');
+    // Escape closes the viewer, as it always did; the page says so.
+    await page.keyboard.press('Escape');
+    await support.playEvents(page, 'wait 10');
+    assert.strictEqual(await page.locator('.kelmira-status').innerText(), 'the viewer was closed');
 });
 
 test('message boxes show over the canvas without stopping the viewer', async (t) => {
@@ -195,4 +206,21 @@ test('message boxes show over the canvas without stopping the viewer', async (t)
     assert.notDeepStrictEqual((await support.canvasFrame(page)).rgb, before.rgb, 'a drag under the box walked');
     await box.locator('button').click();
     assert.strictEqual(await box.isVisible(), false);
+});
+
+test('the base URL setting resolves the scene\'s files and links elsewhere on the site', async (t) => {
+    const folder = support.makeGallery(24);
+    const page = support.scratchFolder('page');
+    fs.writeFileSync(path.join(page, 'index.html'), '<embed src="gallery.cfg" width=640 height=480>' +
+        '<script src="scenes/kelmira.js"></script>');
+    const server = await support.serve(page, { '/scenes/': folder });
+    const browser = await support.launch();
+    t.after(async () => { await browser.close(); await server.close(); });
+    const expected = support.renderFrames(path.join(folder, 'index.html'), 'wait 1200\nshot\n');
+    const context = await browser.newContext();
+    const { page: viewer } = await support.openPage(context, `${server.origin}/index.html`,
+        { clock: 'manual', baseUrl: `${server.origin}/scenes/` });
+    const [frame] = await support.playEvents(viewer, 'wait 1200\nshot\n');
+    support.assertSameFrame(frame, expected[0], 'base-url');
+    assert.strictEqual(await doubleClick(context, viewer, Picture6), `${server.origin}/scenes/pic006.html`);
 });

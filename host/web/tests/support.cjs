@@ -15,7 +15,7 @@ const { chromium } = require('playwright-core');
 
 const root = path.resolve(__dirname, '../../..');
 const webFiles = process.env.KELMIRA_WEB || path.join(root, 'build/web');
-const kelmiraProgram = process.env.KELMIRA_PROGRAM || path.join(root, 'build/release/host/kelmira');
+const kelmiraProgram = process.env.KELMIRA_PROGRAM || path.join(root, 'build/release/bin/kelmira');
 const outputFolder = path.join(webFiles, 'test-output');
 
 const MimeTypes = {
@@ -56,10 +56,20 @@ async function serve(folder, mounts = {}) {
 
 const isRoot = process.getuid && process.getuid() === 0;
 
-// Debian's Chromium, headless; its sandbox is left on unless running as root.
+// The chromium on PATH (Debian's: /usr/bin/chromium), or KELMIRA_CHROMIUM.
+function chromiumPath() {
+    if (process.env.KELMIRA_CHROMIUM) return process.env.KELMIRA_CHROMIUM;
+    for (const folder of (process.env.PATH || '').split(path.delimiter)) {
+        const candidate = path.join(folder, 'chromium');
+        if (folder && fs.existsSync(candidate)) return candidate;
+    }
+    throw new Error('no chromium on PATH (apt-get install chromium) and no KELMIRA_CHROMIUM');
+}
+
+// Chromium, headless; its sandbox is left on unless running as root.
 function chromiumOptions(extraArgs = []) {
     return {
-        executablePath: process.env.KELMIRA_CHROMIUM || '/usr/bin/chromium',
+        executablePath: chromiumPath(),
         chromiumSandbox: !isRoot,
         args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
             '--disable-component-update', '--disable-sync', ...extraArgs],
