@@ -16,8 +16,11 @@ namespace {
 
 void writeWord(uint8_t* p, int32_t value) { std::memcpy(p, &value, sizeof value); }
 
-static_assert(sizeof(TextureVertex) == 24, "texture-only polygons carry 24-byte corner records");
-static_assert(sizeof(LitTextureVertex) == 16 && sizeof(ColourLitTextureVertex) == 24,
+// The two sizes of the owners' per-corner records: u and v, then 8 or 16 bytes of lighting.
+constexpr int ShortCornerRecord = 16;
+constexpr int LongCornerRecord = 24;
+static_assert(sizeof(TextureVertex) == LongCornerRecord, "texture-only polygons carry long corner records");
+static_assert(sizeof(LitTextureVertex) == ShortCornerRecord && sizeof(ColourLitTextureVertex) == LongCornerRecord,
               "lit polygons carry the records of interpolation modes 3 and 4");
 
 // Records in the polygon buffer or the clipper's come as bytes; the fillers take them as
@@ -205,17 +208,22 @@ void MainProjector::drawPolygon(const int* vertexNumbers, const uint8_t* record,
         drawBillboard(vertexNumbers, record, fullyInside);
         break;
     case LitTexture16:
-        drawTexture(vertexNumbers, count, record, fullyInside, InterpolateLitTexture16, 16, TextureLight::Intensity);
+        drawTexture(vertexNumbers, count, record, fullyInside, InterpolateLitTexture16, ShortCornerRecord,
+                    TextureLight::Intensity);
         break;
     case LitTexture24:
-        drawTexture(vertexNumbers, count, record, fullyInside, InterpolateLitTexture24, 24, TextureLight::Colour);
+        drawTexture(vertexNumbers, count, record, fullyInside, InterpolateLitTexture24, LongCornerRecord,
+                    TextureLight::Colour);
         break;
     case Texture16:
-        if (!drawTexture(vertexNumbers, count, record, fullyInside, InterpolateTexture16, 16, TextureLight::None))
-            drawTexture(vertexNumbers, count, record, fullyInside, InterpolateTexture24, 24, TextureLight::None);
+        if (!drawTexture(vertexNumbers, count, record, fullyInside, InterpolateTexture16, ShortCornerRecord,
+                         TextureLight::None))
+            drawTexture(vertexNumbers, count, record, fullyInside, InterpolateTexture24, LongCornerRecord,
+                        TextureLight::None);
         break;
     case Texture24:
-        drawTexture(vertexNumbers, count, record, fullyInside, InterpolateTexture24, 24, TextureLight::None);
+        drawTexture(vertexNumbers, count, record, fullyInside, InterpolateTexture24, LongCornerRecord,
+                    TextureLight::None);
         break;
     case TexturedRectangle:
         drawTexturedRectangle(vertexNumbers, count, record, fullyInside);
@@ -267,8 +275,9 @@ bool MainProjector::drawTexture(const int* vertexNumbers, int count, const uint8
     int id = 0;
     uint8_t* records = nullptr;
     const uint8_t* lighting = attributes + sizeof(TexturedPolygonHeader);
-    const int prepared = recordBytes == 16 ? owner->textureRecords16(count, attributes, lighting, pixmaps, id, records)
-                                           : owner->textureRecords24(count, attributes, lighting, pixmaps, id, records);
+    const int prepared = recordBytes == ShortCornerRecord
+                             ? owner->textureRecords16(count, attributes, lighting, pixmaps, id, records)
+                             : owner->textureRecords24(count, attributes, lighting, pixmaps, id, records);
     if (!prepared || !pixmaps || !records) return false;
     setInterpolationMode(mode);
     const int n = screenPolygon(vertexNumbers, count, fullyInside, &records, recordBytes, nullptr);
@@ -318,7 +327,7 @@ void MainProjector::drawTexturedRectangle(const int* vertexNumbers, int count, c
     const int height = pixmaps->getHeight(id);
     if (width <= 0 || height <= 0) return;
     if (count > m_cornerCapacity) {
-        m_cornerRecords = allocateArray<uint8_t>(static_cast<int64_t>(count) * 24);
+        m_cornerRecords = allocateArray<uint8_t>(static_cast<int64_t>(count) * LongCornerRecord);
         m_cornerCapacity = m_cornerRecords ? count : 0;
         if (!m_cornerRecords) return;
     }
@@ -337,14 +346,14 @@ void MainProjector::drawTexturedRectangle(const int* vertexNumbers, int count, c
     const WholePixmap pixmap(*pixmaps, id);
     if (!pixmap.locked()) return;
     uint8_t* corners = m_cornerRecords.get();
-    int n = 0, recordBytes = 16;
+    int n = 0, recordBytes = ShortCornerRecord;
     if (bytesPerPixel() == 1) {
         writeCorners(recordBytes);
         setInterpolationMode(InterpolateLitTexture16);
         n = screenPolygon(vertexNumbers, count, fullyInside, &corners, recordBytes, nullptr);
     }
     if (n == 0) {
-        recordBytes = 24;
+        recordBytes = LongCornerRecord;
         writeCorners(recordBytes);
         corners = m_cornerRecords.get();
         setInterpolationMode(InterpolateLitTexture24);

@@ -33,7 +33,8 @@ std::string parseLine(const std::vector<std::string>& words, Event& event) {
     const size_t arguments = words.size() - 1;
     int a = 0, b = 0;
     if (command == "wait") {
-        if (arguments != 1 || !wholeNumber(words[1].c_str(), 0, LongestWaitMs, a)) return "wait takes milliseconds, 0 to 3600000";
+        if (arguments != 1 || !wholeNumber(words[1].c_str(), 0, LongestWaitMs, a))
+            return "wait takes milliseconds, 0 to 3600000";
         event.kind = Event::Kind::Wait;
         event.waitMs = a;
     } else if (command == "move" || command == "dblclick") {

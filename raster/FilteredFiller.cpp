@@ -167,14 +167,16 @@ void fillBlendedBand(uint8_t* row, const TexelMap& map, int pitchBytes, int rows
     });
 }
 
-template void fillBlendedBand<lighting::Unlit>(uint8_t*, const TexelMap&, int, int, TexturedEdge<lighting::Unlit>&,
-                                               TexturedEdge<lighting::Unlit>&, Transparency);
-template void fillBlendedBand<lighting::IntensityLight>(uint8_t*, const TexelMap&, int, int,
-                                                        TexturedEdge<lighting::IntensityLight>&,
-                                                        TexturedEdge<lighting::IntensityLight>&, Transparency);
-template void fillBlendedBand<lighting::ColourLight>(uint8_t*, const TexelMap&, int, int,
-                                                     TexturedEdge<lighting::ColourLight>&,
-                                                     TexturedEdge<lighting::ColourLight>&, Transparency);
+// The bands of every light the scan converter fills with.
+using lighting::ColourLight;
+using lighting::IntensityLight;
+using lighting::Unlit;
+template void fillBlendedBand<Unlit>(uint8_t*, const TexelMap&, int, int, TexturedEdge<Unlit>&,
+                                     TexturedEdge<Unlit>&, Transparency);
+template void fillBlendedBand<IntensityLight>(uint8_t*, const TexelMap&, int, int, TexturedEdge<IntensityLight>&,
+                                              TexturedEdge<IntensityLight>&, Transparency);
+template void fillBlendedBand<ColourLight>(uint8_t*, const TexelMap&, int, int, TexturedEdge<ColourLight>&,
+                                           TexturedEdge<ColourLight>&, Transparency);
 
 void fillFiltered(uint8_t* row, const TexelMap& map, int pitchBytes, int rows, EdgeStepper& leftX,
                   EdgeStepper& rightX, EdgeStepper& leftU, EdgeStepper& rightU, EdgeStepper& leftV,

@@ -43,22 +43,22 @@ void fillWrappedBand(uint8_t* row, const TexelMap& map, int pitchBytes, int rows
     });
 }
 
-template void fillNearestBand<lighting::Unlit>(uint8_t*, const TexelMap&, int, int, TexturedEdge<lighting::Unlit>&,
-                                               TexturedEdge<lighting::Unlit>&, Transparency);
-template void fillNearestBand<lighting::IntensityLight>(uint8_t*, const TexelMap&, int, int,
-                                                        TexturedEdge<lighting::IntensityLight>&,
-                                                        TexturedEdge<lighting::IntensityLight>&, Transparency);
-template void fillNearestBand<lighting::ColourLight>(uint8_t*, const TexelMap&, int, int,
-                                                     TexturedEdge<lighting::ColourLight>&,
-                                                     TexturedEdge<lighting::ColourLight>&, Transparency);
-template void fillWrappedBand<lighting::Unlit>(uint8_t*, const TexelMap&, int, int, TexturedEdge<lighting::Unlit>&,
-                                               TexturedEdge<lighting::Unlit>&, Transparency);
-template void fillWrappedBand<lighting::IntensityLight>(uint8_t*, const TexelMap&, int, int,
-                                                        TexturedEdge<lighting::IntensityLight>&,
-                                                        TexturedEdge<lighting::IntensityLight>&, Transparency);
-template void fillWrappedBand<lighting::ColourLight>(uint8_t*, const TexelMap&, int, int,
-                                                     TexturedEdge<lighting::ColourLight>&,
-                                                     TexturedEdge<lighting::ColourLight>&, Transparency);
+// The bands of every light the scan converter fills with.
+using lighting::ColourLight;
+using lighting::IntensityLight;
+using lighting::Unlit;
+template void fillNearestBand<Unlit>(uint8_t*, const TexelMap&, int, int, TexturedEdge<Unlit>&,
+                                     TexturedEdge<Unlit>&, Transparency);
+template void fillNearestBand<IntensityLight>(uint8_t*, const TexelMap&, int, int, TexturedEdge<IntensityLight>&,
+                                              TexturedEdge<IntensityLight>&, Transparency);
+template void fillNearestBand<ColourLight>(uint8_t*, const TexelMap&, int, int, TexturedEdge<ColourLight>&,
+                                           TexturedEdge<ColourLight>&, Transparency);
+template void fillWrappedBand<Unlit>(uint8_t*, const TexelMap&, int, int, TexturedEdge<Unlit>&,
+                                     TexturedEdge<Unlit>&, Transparency);
+template void fillWrappedBand<IntensityLight>(uint8_t*, const TexelMap&, int, int, TexturedEdge<IntensityLight>&,
+                                              TexturedEdge<IntensityLight>&, Transparency);
+template void fillWrappedBand<ColourLight>(uint8_t*, const TexelMap&, int, int, TexturedEdge<ColourLight>&,
+                                           TexturedEdge<ColourLight>&, Transparency);
 
 void fillFast(uint8_t* row, const TexelMap& map, int pitchBytes, int rows, EdgeStepper& leftX, EdgeStepper& rightX,
               EdgeStepper& leftU, EdgeStepper& rightU, EdgeStepper& leftV, EdgeStepper& rightV,

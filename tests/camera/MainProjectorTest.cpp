@@ -593,7 +593,8 @@ TEST_F(Camera, CornerColoursAreCarriedToTheCornerPixels) {
 }
 
 // Lit textures: the owner's lighting per corner reaches the pixels. Half intensity halves
-// every channel of the texel; a red light keeps only red.
+// every channel of the texel; a red light keeps only red. A texture-only polygon from
+// short records shows the texel as it is.
 TEST_F(Camera, LitTexturesAreLitByTheirCornerRecords) {
     struct Case { uint8_t type; std::vector<int32_t> lighting; uint16_t texel, expected; };
     const int32_t red = 256, none = 0;
@@ -601,6 +602,7 @@ TEST_F(Camera, LitTexturesAreLitByTheirCornerRecords) {
         {LitTexture16, {128, 0, 128, 0, 128, 0, 128, 0}, 0x0100, pack565(7 * 128 >> 8, 35 * 128 >> 8, 7 * 128 >> 8)},
         {LitTexture16, {256, 0, 256, 0, 256, 0, 256, 0}, 0x0100, 0x0100},
         {LitTexture24, {red, none, none, 0, red, none, none, 0, red, none, none, 0, red, none, none, 0}, 0xFFFF, 0xF800},
+        {Texture16, {}, 0x1234, 0x1234},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.type));
@@ -611,7 +613,7 @@ TEST_F(Camera, LitTexturesAreLitByTheirCornerRecords) {
         camera.allocateBuffers(1, 4, 4, 76);
         const int first = addWall(20, -5, 5, 5);
         std::vector<uint8_t> attributes = textured(owner.handle.handle(), 1, 0);
-        std::memcpy(&attributes[12], c.lighting.data(), c.lighting.size() * 4);
+        if (!c.lighting.empty()) std::memcpy(&attributes[12], c.lighting.data(), c.lighting.size() * 4);
         addPolygon(c.type, attributes, {first, first + 1, first + 2, first + 3});
         camera.render(4);
         EXPECT_EQ(pixel(80, 60), c.expected);
