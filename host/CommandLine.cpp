@@ -28,8 +28,9 @@ constexpr CommandText Commands[] = {
      "  --events FILE    mouse, keys, waits and pictures to play before the last picture\n"
      "  --trace          one line on standard output for each message box, cursor shape,\n"
      "                   page opened, debug message and file fetched\n\n"
-     "Exit status: 0 done; 2 a usage error or an unreadable events file; 3 a target that\n"
-     "cannot be read or holds no plug-in; 4 a plug-in that could not start.\n"},
+     "Exit status: 0 done; 2 a usage error, an events file that cannot be read or a picture\n"
+     "that cannot be written; 3 a target that cannot be read or holds no plug-in; 4 a\n"
+     "plug-in that could not start.\n"},
     {"view", "usage: kelmira view TARGET [--width W] [--height H] [--scale N]\n", "show a page's plug-in in a window",
      "Plays the browser for TARGET (as for render) in a window: the mouse and keys reach the\n"
      "plug-in, and pages it opens go to the desktop's browser through xdg-open.\n\n"
@@ -121,7 +122,8 @@ std::string usageOf(const std::string& command) {
     // Every command's lines, under one "usage: ".
     constexpr size_t PrefixLength = sizeof "usage: " - 1;
     std::string usage;
-    for (const CommandText& each : Commands) usage += (usage.empty() ? "usage: " : "       ") + std::string(each.usage + PrefixLength);
+    for (const CommandText& each : Commands)
+        usage += (usage.empty() ? "usage: " : "       ") + std::string(each.usage + PrefixLength);
     return usage + "       kelmira --help | --version\n";
 }
 

@@ -25,7 +25,8 @@ struct ImageOptions {
 bool parseOptions(int argc, char** argv, ImageOptions& options, std::string& error) {
     std::vector<std::string> operands;
     int mode = static_cast<int>(options.mode);
-    if (!parseCommandLine(argc, argv, {CommandOption::text("--out", options.out), CommandOption::number("--mode", mode, 1, 3)},
+    if (!parseCommandLine(argc, argv,
+                          {CommandOption::text("--out", options.out), CommandOption::number("--mode", mode, 1, 3)},
                           operands, error) ||
         !singleOperand(operands, "file", options.file, error))
         return false;

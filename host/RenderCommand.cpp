@@ -97,7 +97,8 @@ int render(const RenderOptions& options, const std::vector<Event>& events, PageD
 bool parseRenderArguments(int argc, const char* const argv[], RenderOptions& options, std::string& error) {
     std::vector<std::string> operands;
     if (!parseCommandLine(argc, argv,
-                          {CommandOption::text("--out", options.out), CommandOption::text("--events", options.eventsFile),
+                          {CommandOption::text("--out", options.out),
+                           CommandOption::text("--events", options.eventsFile),
                            CommandOption::number("--width", options.width, 1, LargestAreaSide),
                            CommandOption::number("--height", options.height, 1, LargestAreaSide),
                            CommandOption::flag("--trace", options.trace)},

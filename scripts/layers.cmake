@@ -1,9 +1,9 @@
 # The layer rule, kept by every build: a library includes only headers of the libraries it
-# links, and of a library in another folder only the headers it names as KELMIRA_PUBLIC_HEADERS;
-# every library it links, it includes something of. The table the rule is checked against
-# is read from the targets themselves when the build is configured, so the links written
-# in the folders' CMakeLists are the one statement of the layers; the same table draws
-# the picture in docs/architecture.md.
+# links, and of a library in another folder only the headers that library names in its
+# KELMIRA_PUBLIC_HEADERS property; every library it links, it includes something of. The
+# table the rule is checked against is read from the targets themselves when the build is
+# configured, so the links written in the folders' CMakeLists are the one statement of
+# the layers; the same table draws the picture in docs/architecture.md.
 
 # The targets defined in directory and those below it, build tools and tests aside.
 function(kelmira_targets_under directory out)

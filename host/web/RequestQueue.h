@@ -3,8 +3,6 @@
 // file's path at the notification that follows its stream.
 #pragma once
 
-#include "plugin/NPAPI.h"
-
 #include <cstdint>
 #include <deque>
 #include <string>

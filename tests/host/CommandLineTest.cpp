@@ -124,7 +124,8 @@ TEST(ModuleLocation, TheEnvironmentNamesTheModuleToLoad) {
     const fs::path scene = fs::path(testing::TempDir()) / ("module-" + std::to_string(getpid()) + ".cfg");
     std::ofstream(scene) << "";
     const std::string frame = scene.string() + ".png";
-    const ProgramRun missing = runProgram({"render", scene.string(), "--out", frame}, "KELMIRA_MODULE=/no/such/module.so");
+    const ProgramRun missing =
+        runProgram({"render", scene.string(), "--out", frame}, "KELMIRA_MODULE=/no/such/module.so");
     EXPECT_EQ(missing.status, 4);
     EXPECT_TRUE(startsWith(missing.err, "kelmira: the plug-in could not start: cannot load /no/such/module.so: "))
         << missing.err;

@@ -2,6 +2,7 @@
 
 #include "JpegFiles.h"
 
+#include <filesystem>
 #include <string>
 
 #include "pixmap/PixelForms.h"
@@ -232,6 +233,33 @@ TEST_F(JpegPixmapTableTest, DeclaredSizesTheFileCannotHoldAreRefusedBeforeDecodi
         EXPECT_STREQ(fresh.lastMessage(), "JPEG decorder decoding errror");
         EXPECT_EQ(memory.bytesInUse(), c.file.size());
     }
+}
+
+// The inputs the JPEG fuzz target found (a file and, last, the byte that picks the pixel
+// mode): each declares a size its bytes cannot hold or no texture may have, and is refused
+// before the decoder allocates for it.
+TEST_F(JpegPixmapTableTest, TheFuzzersFindingsAreRefused) {
+    int files = 0;
+    for (const auto& finding : std::filesystem::directory_iterator(KELMIRA_JPEG_FINDINGS)) {
+        SCOPED_TRACE(finding.path().filename().string());
+        Bytes file = readFile(finding.path().string());
+        ASSERT_FALSE(file.empty());
+        const PixelMode mode = static_cast<PixelMode>(file.back() & 3);
+        file.pop_back();
+        writeFile("finding.jpg", file);
+        JpegPixmapTable fresh(2, &memory, nullptr);
+        fresh.setMode(mode);
+        const int id = add(fresh, "finding.jpg");
+        ASSERT_NE(id, 0);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(fresh.getWidth(id), 0);
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_NE(printed.find("texels"), std::string::npos) << printed;
+        EXPECT_STREQ(fresh.lastMessage(), "JPEG decorder decoding errror");
+        EXPECT_EQ(memory.bytesInUse(), file.size());
+        ++files;
+    }
+    EXPECT_GE(files, 4);
 }
 
 // The bound refuses no whole file: one colour compresses best, and such images at the
