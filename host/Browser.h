@@ -5,6 +5,7 @@
 #pragma once
 
 #include "host/Fetcher.h"
+#include "host/PluginRun.h"
 #include "host/Url.h"
 #include "plugin/NPAPI.h"
 #include "plugin/Viewpoint.h"
@@ -13,15 +14,15 @@
 #include <functional>
 #include <string>
 
-class Browser {
+class Browser : public BrowserSide {
 public:
     Browser(Fetcher& fetcher, const Url& page);
     ~Browser();
     Browser(const Browser&) = delete;
     Browser& operator=(const Browser&) = delete;
 
-    NPNetscapeFuncs* functions() { return &m_functions; }
-    void attach(NPPluginFuncs* plugin, NPP instance);
+    NPNetscapeFuncs* functions() override { return &m_functions; }
+    void attach(NPPluginFuncs* plugin, NPP instance) override;
 
     // Opens pages the plug-in asks to show in a window of the browser (NPN_GetURL with a
     // target), given as an http, https or file URL. False when it could not; without an
@@ -37,7 +38,7 @@ public:
     bool deliverPending();
     // Leaving the page: every request still pending ends with NPRES_USER_BREAK, so the
     // plug-in gets back each record it handed over before its instance goes.
-    void breakOff();
+    void breakOff() override;
 
     // The instance's viewpoint: where it starts (or, once started, goes now) and where it
     // is. False when the plug-in takes or tells none.

@@ -47,27 +47,7 @@ bool EventPlayer::shot(const std::string& path) {
     return false;
 }
 
-bool EventPlayer::play(const std::vector<Event>& events) {
-    bool written = true;
-    for (const Event& event : events) {
-        switch (event.kind) {
-        case Event::Kind::Wait: advance(static_cast<uint64_t>(event.waitMs)); break;
-        case Event::Kind::Move: moveTo(event.x, event.y); break;
-        case Event::Kind::Press: press(event.button); break;
-        case Event::Kind::Release: release(event.button); break;
-        case Event::Kind::Key: key(event.virtualKey, event.control); break;
-        case Event::Kind::DoubleClick:
-            moveTo(event.x, event.y);
-            for (int click = 0; click < 2; ++click) {
-                press(Event::Button::Left);
-                release(Event::Button::Left);
-            }
-            break;
-        case Event::Kind::Shot: written = shot(event.file) && written; break;
-        }
-    }
-    return written;
-}
+bool EventPlayer::play(const std::vector<Event>& events) { return playEvents(events, *this); }
 
 void EventPlayer::moveTo(int x, int y) {
     desktop::moveMouse(m_area.left + x, m_area.top + y);

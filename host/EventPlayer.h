@@ -16,7 +16,7 @@ class Browser;
 // standard error (warned remembers it).
 void pumpDesktopMessages(bool& warned);
 
-class EventPlayer {
+class EventPlayer : public ScriptInput {
 public:
     // area: the plug-in area in desktop screen coordinates.
     EventPlayer(Browser& browser, const RECT& area) : m_browser(browser), m_area(area) {}
@@ -25,17 +25,17 @@ public:
     void pump();
     // Moves time on, delivering pending files first and every timer at the moment it falls
     // due, with the files each of them asks for.
-    void advance(uint64_t durationMs);
+    void advance(uint64_t durationMs) override;
     // Writes the area as a PNG; false after a line on standard error.
-    bool shot(const std::string& path);
+    bool shot(const std::string& path) override;
     // Plays the script; false when a picture could not be written.
     bool play(const std::vector<Event>& events);
 
 private:
-    void moveTo(int x, int y);
-    void press(Event::Button button);
-    void release(Event::Button button);
-    void key(int virtualKey, bool control);
+    void moveTo(int x, int y) override;
+    void press(Event::Button button) override;
+    void release(Event::Button button) override;
+    void key(int virtualKey, bool control) override;
 
     Browser& m_browser;
     RECT m_area;

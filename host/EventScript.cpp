@@ -1,4 +1,4 @@
-// Reading the events file.
+// Reading and playing the events file.
 #include "host/EventScript.h"
 
 #include "host/WholeNumber.h"
@@ -98,4 +98,26 @@ bool parseEvents(const std::string& text, std::vector<Event>& events, std::strin
         events.push_back(event);
     }
     return true;
+}
+
+bool playEvents(const std::vector<Event>& events, ScriptInput& player) {
+    bool written = true;
+    for (const Event& event : events) {
+        switch (event.kind) {
+        case Event::Kind::Wait: player.advance(static_cast<uint64_t>(event.waitMs)); break;
+        case Event::Kind::Move: player.moveTo(event.x, event.y); break;
+        case Event::Kind::Press: player.press(event.button); break;
+        case Event::Kind::Release: player.release(event.button); break;
+        case Event::Kind::Key: player.key(event.virtualKey, event.control); break;
+        case Event::Kind::DoubleClick:
+            player.moveTo(event.x, event.y);
+            for (int click = 0; click < 2; ++click) {
+                player.press(Event::Button::Left);
+                player.release(Event::Button::Left);
+            }
+            break;
+        case Event::Kind::Shot: written = player.shot(event.file) && written; break;
+        }
+    }
+    return written;
 }

@@ -1,11 +1,11 @@
 // A plug-in module loaded by file name and known only by its exported entry points.
 #pragma once
 
-#include "plugin/NPAPI.h"
+#include "host/PluginRun.h"
 
 #include <string>
 
-class PluginModule {
+class PluginModule : public ModuleEntryPoints {
 public:
     PluginModule() = default;
     ~PluginModule();
@@ -15,9 +15,6 @@ public:
     // Loads the module and reads what it handles; false with a reason when it cannot.
     bool load(const std::string& path, std::string& reason);
 
-    NP_GetEntryPointsFunc getEntryPoints = nullptr;
-    NP_InitializeFunc initialize = nullptr;
-    NP_ShutdownFunc shutdown = nullptr;
     // From the module's description "type:extension:open name".
     std::string mimeType;
     std::string extension;

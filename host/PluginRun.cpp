@@ -1,9 +1,6 @@
 // Starting and ending the plug-in.
 #include "host/PluginRun.h"
 
-#include "host/Browser.h"
-#include "host/PluginModule.h"
-
 #include <cstdint>
 #include <cstdio>
 

@@ -11,12 +11,28 @@
 #include <string>
 #include <vector>
 
-class Browser;
-class PluginModule;
+// The browser's side as a run uses it: its function table, the plug-in it serves, and the
+// end of the page, where every request still pending ends with NPRES_USER_BREAK.
+class BrowserSide {
+public:
+    virtual NPNetscapeFuncs* functions() = 0;
+    virtual void attach(NPPluginFuncs* plugin, NPP instance) = 0;
+    virtual void breakOff() = 0;
+
+protected:
+    ~BrowserSide() = default;
+};
+
+// The module's three entry points, however the host found them.
+struct ModuleEntryPoints {
+    NP_GetEntryPointsFunc getEntryPoints = nullptr;
+    NP_InitializeFunc initialize = nullptr;
+    NP_ShutdownFunc shutdown = nullptr;
+};
 
 class PluginRun {
 public:
-    PluginRun(PluginModule& module, Browser& browser) : m_module(module), m_browser(browser) {}
+    PluginRun(const ModuleEntryPoints& module, BrowserSide& browser) : m_module(module), m_browser(browser) {}
     ~PluginRun();
     PluginRun(const PluginRun&) = delete;
     PluginRun& operator=(const PluginRun&) = delete;
@@ -28,8 +44,8 @@ public:
 private:
     bool failed(const char* entry, NPError error);
 
-    PluginModule& m_module;
-    Browser& m_browser;
+    ModuleEntryPoints m_module;
+    BrowserSide& m_browser;
     NPPluginFuncs m_plugin = {};
     NPP_t m_instance = {};
     NPWindow m_window = {};

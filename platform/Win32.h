@@ -153,6 +153,7 @@ constexpr int GCL_STYLE = -26;
 constexpr int GWLP_WNDPROC = -4;
 constexpr int GWL_WNDPROC = GWLP_WNDPROC;  // a window procedure needs the pointer-sized call
 
+constexpr DWORD WS_POPUP = 0x80000000;
 constexpr DWORD WS_CHILD = 0x40000000;
 constexpr DWORD WS_VISIBLE = 0x10000000;
 constexpr DWORD WS_OVERLAPPEDWINDOW = 0x00CF0000;

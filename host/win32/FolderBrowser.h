@@ -4,27 +4,28 @@
 // NPP_NewStream, NPP_StreamAsFile, NPP_DestroyStream, then NPP_URLNotify.
 #pragma once
 
+#include "host/PluginRun.h"
 #include "plugin/NPAPI.h"
 
 #include <deque>
 #include <string>
 
-class FolderBrowser {
+class FolderBrowser : public BrowserSide {
 public:
     explicit FolderBrowser(const std::string& folder);
     ~FolderBrowser();
     FolderBrowser(const FolderBrowser&) = delete;
     FolderBrowser& operator=(const FolderBrowser&) = delete;
 
-    NPNetscapeFuncs* functions() { return &m_functions; }
-    void attach(NPPluginFuncs* plugin, NPP instance);
+    NPNetscapeFuncs* functions() override { return &m_functions; }
+    void attach(NPPluginFuncs* plugin, NPP instance) override;
 
     // Delivers the scene file without notification; false when it cannot be read.
     bool deliverSource(const std::string& name, const std::string& type);
     // Delivers the oldest pending request; false when none is pending.
     bool deliverNext();
     // Leaving the page: every request still pending ends with NPRES_USER_BREAK.
-    void breakOff();
+    void breakOff() override;
 
 private:
     struct Request {

@@ -82,14 +82,14 @@ void HostSession::pump() {
     }
 }
 
-void HostSession::advance(DWORD durationMs) {
-    const DWORD start = GetTickCount();
+void HostSession::advance(uint64_t durationMs) {
+    const uint64_t start = GetTickCount64();
     for (;;) {
         while (m_browser.deliverNext()) pump();
         pump();
-        const DWORD elapsed = GetTickCount() - start;
+        const uint64_t elapsed = GetTickCount64() - start;
         if (elapsed >= durationMs) return;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, durationMs - elapsed, QS_ALLINPUT);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(durationMs - elapsed), QS_ALLINPUT);
     }
 }
 
@@ -172,28 +172,6 @@ void HostSession::key(int virtualKey, bool control) {
         m_control = false;
         sendKey(WM_KEYUP, VK_CONTROL);
     }
-}
-
-bool HostSession::play(const std::vector<Event>& events) {
-    bool written = true;
-    for (const Event& event : events) {
-        switch (event.kind) {
-        case Event::Kind::Wait: advance(static_cast<DWORD>(event.waitMs)); break;
-        case Event::Kind::Move: moveTo(event.x, event.y); break;
-        case Event::Kind::Press: press(event.button); break;
-        case Event::Kind::Release: release(event.button); break;
-        case Event::Kind::Key: key(event.virtualKey, event.control); break;
-        case Event::Kind::DoubleClick:
-            moveTo(event.x, event.y);
-            for (int click = 0; click < 2; ++click) {
-                press(Event::Button::Left);
-                release(Event::Button::Left);
-            }
-            break;
-        case Event::Kind::Shot: written = shot(event.file) && written; break;
-        }
-    }
-    return written;
 }
 
 bool HostSession::shot(const std::string& path) {

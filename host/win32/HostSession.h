@@ -8,9 +8,8 @@
 #include "platform/Win32.h"
 
 #include <string>
-#include <vector>
 
-class HostSession {
+class HostSession : public ScriptInput {
 public:
     HostSession(FolderBrowser& browser, HWND area);
     ~HostSession();
@@ -21,18 +20,17 @@ public:
     // is the only user, and its messages are sent straight to their windows.
     void pump();
     // Lets durationMs pass, delivering pending files and dispatching what falls due.
-    void advance(DWORD durationMs);
-    // Plays the script; false when a picture could not be written.
-    bool play(const std::vector<Event>& events);
+    void advance(uint64_t durationMs) override;
+    // Input as the headless desktop gives it, sent straight to the windows it is for.
+    void moveTo(int x, int y) override;
+    void press(Event::Button button) override;
+    void release(Event::Button button) override;
+    void key(int virtualKey, bool control) override;
     // Writes the plug-in area as a binary PPM in the viewer's 5-6-5 precision, each
     // channel widened as `kelmira render` writes it, whatever the desktop's depth.
-    bool shot(const std::string& path);
+    bool shot(const std::string& path) override;
 
 private:
-    void moveTo(int x, int y);
-    void press(Event::Button button);
-    void release(Event::Button button);
-    void key(int virtualKey, bool control);
     void sendKey(UINT message, int virtualKey);
     HWND mouseTarget() const;
     WPARAM buttonFlags() const;

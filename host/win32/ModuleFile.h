@@ -2,12 +2,12 @@
 // resource, then the library loaded and its three entry points looked up by name.
 #pragma once
 
+#include "host/PluginRun.h"
 #include "platform/Win32.h"
-#include "plugin/NPAPI.h"
 
 #include <string>
 
-class ModuleFile {
+class ModuleFile : public ModuleEntryPoints {
 public:
     ModuleFile() = default;
     ~ModuleFile();
@@ -20,9 +20,6 @@ public:
     // The version resource's MIMEType and FileExtents ("cfg", or "a|b" for several).
     std::string mimeType;
     std::string fileExtents;
-    NP_GetEntryPointsFunc getEntryPoints = nullptr;
-    NP_InitializeFunc initialize = nullptr;
-    NP_ShutdownFunc shutdown = nullptr;
 
 private:
     HMODULE m_module = nullptr;

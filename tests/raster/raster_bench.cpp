@@ -252,12 +252,16 @@ class PixelReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
+        // With --benchmark_repetitions the fastest repetition counts: on a shared machine
+        // the others only measure the neighbours.
         for (const Run& run : runs) {
             const auto pixels = run.counters.find("pixels");
-            if (run.error_occurred || pixels == run.counters.end()) continue;
+            if (run.error_occurred || run.run_type != Run::RT_Iteration || pixels == run.counters.end()) continue;
             const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            m_nsPerPixel[run.benchmark_name()] = seconds * 1e9 / pixels->second;
-            m_order.push_back(run.benchmark_name());
+            const double nsPerPixel = seconds * 1e9 / pixels->second;
+            const std::string name = run.benchmark_name();
+            if (!m_nsPerPixel.count(name)) m_order.push_back(name);
+            if (!m_nsPerPixel.count(name) || nsPerPixel < m_nsPerPixel[name]) m_nsPerPixel[name] = nsPerPixel;
         }
     }
 
@@ -266,7 +270,7 @@ public:
         std::printf("\n%-32s %12s %10s\n", "", "Mpixel/s", "ns/pixel");
         for (const std::string& name : m_order)
             std::printf("%-32s %12.1f %10.3f\n", name.c_str(), 1e3 / m_nsPerPixel[name], m_nsPerPixel[name]);
-        std::printf("\nPer pixel, in this run:\n");
+        std::printf("\nPer pixel, in this run (the fastest repetition of each):\n");
         ratio("Flat", "Memset", 2.0);
         ratio("Flat", "TrivialFill", 2.0);
         ratio("Gouraud", "TrivialGouraud", 1.5);
