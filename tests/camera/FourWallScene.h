@@ -1,6 +1,6 @@
 // The four-wall frame of the camera benchmarks, native (camera_bench) and web (web_bench):
 // a box of four textured walls around the eye drawn at 640 x 480 through the viewer's whole
-// camera path: allocateBuffers, vertices and polygons added, render(4) (classification,
+// camera path: allocateBuffers, vertices and polygons added, render (classification,
 // depth sort, clipping, outlines) and the span fillers.
 #pragma once
 
@@ -130,7 +130,7 @@ public:
             int* slots = m_camera.addPolygon(attributes, Texture24, AttributeSize);
             for (int c = 0; c < Corners; ++c) slots[c] = first + Corners * k + c + 1;
         }
-        m_camera.render(4);
+        m_camera.render(FarthestByCutMeanZ);
         return true;
     }
 

@@ -1,5 +1,5 @@
 // One frame of the viewer's camera path at 640 x 480: a box of four textured walls around
-// the eye, through allocateBuffers, vertices and polygons added, render(4) (classification,
+// the eye, through allocateBuffers, vertices and polygons added, render (classification,
 // depth sort, clipping, outlines) and the span fillers. Next to it, a trivial nearest-texel
 // loop over the same number of pixels; compare the two per pixel within one run.
 #include "FourWallScene.h"
