@@ -193,7 +193,7 @@ int* Projector3D::addPolygon(const uint8_t* attributes, uint8_t type, int attrib
     return slots;
 }
 
-void Projector3D::render(SortMode sortMode) {
+void Projector3D::render(SortMode sortMode, Filter filter) {
     if (!beginSort(m_polygonCount, sortMode, 1)) return;
     for (int i = 0; i < m_polygonCount; ++i) {
         addToSort(i, &m_slots[static_cast<size_t>(i) * m_slotsPerPolygon], m_slotsPerPolygon);
@@ -204,7 +204,7 @@ void Projector3D::render(SortMode sortMode) {
     for (int k = 0; k < count; ++k) {
         const size_t i = static_cast<size_t>(entries[k].polygon);
         drawPolygon(&m_slots[i * m_slotsPerPolygon], &m_attributes[i * m_attributeRecordSize],
-                    entries[k].fullyInside);
+                    entries[k].fullyInside, filter);
     }
 }
 
@@ -510,4 +510,4 @@ void Projector3D::eyePosition(Vector3D& eye) {
     eye = eye + m_origin;
 }
 
-void Projector3D::drawPolygon(const int*, const uint8_t*, int) {}
+void Projector3D::drawPolygon(const int*, const uint8_t*, int, Filter) {}

@@ -8,8 +8,8 @@
 //
 // A frame: allocateBuffers with the scene's totals; every object reserves vertices
 // (allocateVertices), fills and projects them (projectBufferedVertices) and adds polygons
-// (addPolygon); render classifies, sorts far to near and hands each polygon to drawPolygon;
-// freeBuffers. Vertex numbers are 1-based and valid for one frame; 0 ends a vertex list.
+// (addPolygon); render classifies, sorts and hands each polygon to drawPolygon with the
+// frame's filter; freeBuffers. Vertex numbers are 1-based and valid for one frame; 0 ends a vertex list.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,7 @@
 
 #include "camera/Transform3D.h"
 #include "camera/Vector3D.h"
+#include "raster/Raster.h"
 
 class Lights3D;
 
@@ -92,7 +93,7 @@ public:
     // Queues a polygon: returns its vertex slots to fill, or null when the buffer is full
     // or the attributes do not fit the record.
     virtual int* addPolygon(const uint8_t* attributes, uint8_t type, int attributeLength);
-    virtual void render(SortMode sortMode);
+    virtual void render(SortMode sortMode, Filter filter);
     virtual void freeBuffers();
 
     // Sort list. A mode that is none of the four gives every polygon depth 0 and leaves
@@ -144,7 +145,8 @@ public:
     virtual void getOrigin(Vector3D& origin) const;
     virtual void eyePosition(Vector3D& eye);
 
-    virtual void drawPolygon(const int* vertexNumbers, const uint8_t* attributeRecord, int fullyInside);
+    virtual void drawPolygon(const int* vertexNumbers, const uint8_t* attributeRecord, int fullyInside,
+                             Filter filter);
     // Clips the polygon against the planes in planeMask (the frame passes ClipAll) and
     // projects the result. attributes (count records of attributeSize bytes, or null) are
     // interpolated by the current interpolation mode. The outputs point into the clipper's

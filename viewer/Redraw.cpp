@@ -67,8 +67,7 @@ bool renderScene(MainProjector& camera) {
     // uncovered, the previous frame (or the placeholder) must not show through.
     clearTarget();
     if (viewer.scenery) viewer.scenery->draw(camera, scratch);
-    setViewMotion(frame.viewAtRest ? ViewMotion::AtRest : ViewMotion::Moving);
-    camera.render(FarthestByCutMeanZ);
+    camera.render(FarthestByCutMeanZ, frame.viewAtRest ? Filter::AtRest : Filter::Moving);
     camera.freeBuffers();
     return true;
 }

@@ -105,7 +105,7 @@ public:
     }
 
     // One frame into the display's current target; false when the buffers cannot be had.
-    bool draw(WallScene& scene) {
+    bool draw(WallScene& scene, Filter filter) {
         // Walls 100 units to each side of the eye and 150 up and down.
         const float r = 100, h = 150;
         static const Vector3D corners[Walls][Corners] = {
@@ -130,7 +130,7 @@ public:
             int* slots = m_camera.addPolygon(attributes, Texture24, AttributeSize);
             for (int c = 0; c < Corners; ++c) slots[c] = first + Corners * k + c + 1;
         }
-        m_camera.render(FarthestByCutMeanZ);
+        m_camera.render(FarthestByCutMeanZ, filter);
         return true;
     }
 

@@ -21,6 +21,7 @@ public:
         std::vector<int> vertices;
         int type;
         int fullyInside;
+        Filter filter;
     };
 
     RecordingProjector()
@@ -28,8 +29,8 @@ public:
 
     void perspective(Vector3D& p) override { p = {100.0f * p.x / p.z, -100.0f * p.y / p.z, p.z}; }
     void inversePerspective(Vector3D& p) override { p = {p.x * p.z / 100.0f, -p.y * p.z / 100.0f, p.z}; }
-    void drawPolygon(const int* numbers, const uint8_t* record, int fullyInside) override {
-        Drawn d{{}, record[0], fullyInside};
+    void drawPolygon(const int* numbers, const uint8_t* record, int fullyInside, Filter filter) override {
+        Drawn d{{}, record[0], fullyInside, filter};
         for (int i = 0; i < slotsPerPolygon() && numbers[i] != 0; ++i) d.vertices.push_back(numbers[i]);
         drawn.push_back(d);
     }
@@ -152,7 +153,7 @@ TEST(Projector3D, ClassifyPolygon) {
     }
 }
 
-TEST(Projector3D, RenderDropsOutsideAndSortsFarToNear) {
+TEST(Projector3D, RenderDropsOutsideSortsAndPassesTheFilterOn) {
     RecordingProjector projector;
     projector.allocateBuffers(4, 16, 4, 3);
     projector.addVertices(square(20, 1));      // 1-4: far, inside
@@ -163,8 +164,9 @@ TEST(Projector3D, RenderDropsOutsideAndSortsFarToNear) {
     projector.addPolygonOf({9, 10, 11, 12});
     projector.addPolygonOf({1, 2, 3, 0}, 2);   // a triangle in a four-slot record
     projector.addPolygonOf({13, 14, 15, 16});
-    projector.render(FarthestByCutMeanZ);
+    projector.render(FarthestByCutMeanZ, Filter::Moving);
     ASSERT_EQ(projector.drawn.size(), 3u);
+    for (const auto& d : projector.drawn) EXPECT_EQ(d.filter, Filter::Moving);
     EXPECT_EQ(projector.drawn[0].vertices, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(projector.drawn[0].type, 2);
     EXPECT_EQ(projector.drawn[0].fullyInside, 1);
@@ -174,9 +176,10 @@ TEST(Projector3D, RenderDropsOutsideAndSortsFarToNear) {
     EXPECT_EQ(projector.drawn[2].fullyInside, 0);
 
     projector.drawn.clear();
-    projector.render(NearestByLeastZ);
+    projector.render(NearestByLeastZ, Filter::AtRest);
     ASSERT_EQ(projector.drawn.size(), 3u);
     EXPECT_EQ(projector.drawn[2].vertices, (std::vector<int>{1, 2, 3}));
+    for (const auto& d : projector.drawn) EXPECT_EQ(d.filter, Filter::AtRest);  // the frame's filter, for every polygon
 }
 
 TEST(Projector3D, SortDepthByMode) {

@@ -25,15 +25,14 @@ void FourWallFrame(benchmark::State& state) {
     Frame frame;
     WallScene scene;
     FourWallCamera camera;
-    setViewMotion(state.range(0) ? ViewMotion::AtRest : ViewMotion::Moving);
+    const Filter filter = state.range(0) ? Filter::AtRest : Filter::Moving;
     for (auto _ : state) {
-        if (!camera.draw(scene)) {
+        if (!camera.draw(scene, filter)) {
             state.SkipWithError("allocateBuffers failed");
             break;
         }
         benchmark::ClobberMemory();
     }
-    setViewMotion(ViewMotion::Moving);
     if (!coversView(frame.pixels())) {
         state.SkipWithError("the walls do not cover the view");
         return;
