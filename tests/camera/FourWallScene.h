@@ -126,7 +126,7 @@ public:
             const int polygon = k + 1;
             std::memcpy(attributes, &owner, 4);
             std::memcpy(attributes + 4, &polygon, 4);
-            attributes[8] = 2;  // texture only
+            attributes[8] = RecordTextureOnly;
             int* slots = m_camera.addPolygon(attributes, Texture24, AttributeSize);
             for (int c = 0; c < Corners; ++c) slots[c] = first + Corners * k + c + 1;
         }
