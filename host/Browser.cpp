@@ -168,6 +168,17 @@ void Browser::breakOff() {
     }
 }
 
+bool Browser::setPluginViewpoint(const Viewpoint& viewpoint) {
+    Viewpoint value = viewpoint;
+    return m_plugin && m_plugin->setvalue &&
+           m_plugin->setvalue(m_instance, NPNVkelmiraViewpoint, &value) == NPERR_NO_ERROR;
+}
+
+bool Browser::pluginViewpoint(Viewpoint& viewpoint) {
+    return m_plugin && m_plugin->getvalue &&
+           m_plugin->getvalue(m_instance, NPPVkelmiraViewpoint, &viewpoint) == NPERR_NO_ERROR;
+}
+
 void Browser::deliver(const Request& request) {
     Url url;
     const bool resolved = resolve(request.reference, url);

@@ -8,6 +8,7 @@
 #include "host/PluginRun.h"
 #include "host/Url.h"
 #include "plugin/NPAPI.h"
+#include "plugin/Viewpoint.h"
 
 #include <deque>
 #include <functional>
@@ -38,6 +39,11 @@ public:
     // Leaving the page: every request still pending ends with NPRES_USER_BREAK, so the
     // plug-in gets back each record it handed over before its instance goes.
     void breakOff() override;
+
+    // The instance's viewpoint: where it starts (or, once started, goes now) and where it
+    // is. False when the plug-in takes or tells none.
+    bool setPluginViewpoint(const Viewpoint& viewpoint);
+    bool pluginViewpoint(Viewpoint& viewpoint);
 
     // The callbacks of the function table; they reach the one active browser.
     static NPError getUrl(NPP instance, const char* url, const char* target);

@@ -7,7 +7,9 @@
 #pragma once
 
 #include "platform/Win32.h"
+#include "plugin/Viewpoint.h"
 
+#include <optional>
 #include <string>
 
 enum RenderStatus : int {
@@ -25,6 +27,7 @@ struct RenderOptions {
     std::string eventsFile;
     bool trace = false;  // one line on standard output per thing the plug-in shows besides pixels
     std::string modulePath;  // the plug-in module to load
+    std::optional<Viewpoint> viewpoint;  // where the plug-in starts, when given
 };
 
 // Reads the arguments after "render"; false with a one-line reason.
