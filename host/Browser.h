@@ -14,7 +14,7 @@
 #include <functional>
 #include <string>
 
-class Browser : public BrowserSide {
+class Browser final : public BrowserSide {
 public:
     Browser(Fetcher& fetcher, const Url& page);
     ~Browser();

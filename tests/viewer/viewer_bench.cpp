@@ -72,14 +72,14 @@ bool sceneIsComplete() {
 }
 
 void redrawFrames(benchmark::State& state, bool atRest) {
-    BrowserStandIn& browser = scene();
+    BrowserStandIn& standIn = scene();
     if (!sceneIsComplete()) {
         state.SkipWithError("the scene did not load");
         return;
     }
     for (auto _ : state) {
         frame.viewAtRest = atRest;
-        redraw(browser.pluginWindow());
+        redraw(standIn.pluginWindow());
     }
     state.SetItemsProcessed(state.iterations());
 }
