@@ -75,6 +75,8 @@ public:
         m_browser = &browser;
         m_delivered = &browser.deliveredFiles();
         if (browser.setPluginSceneCheck(&m_check)) return 0;
+        m_browser = nullptr;  // no scene will be looked at
+        m_delivered = &m_deliveredAtEnd;
         say("the plug-in module cannot check scenes: it takes no scene check");
         return RenderPluginFailed;
     }
@@ -85,11 +87,13 @@ public:
         m_report.scene = browser.source();
         browser.deliverPending();
         for (int step = 0; !m_check.finished && step < StepLimit; ++step) {
-            // A step loads a model (its loader prints its troubles) and decodes images (the
-            // JPEG decoder warns): what they say belongs with what the step found.
-            m_lastPlace = {shownFile(""), 0};
+            // A step loads a model (its loader prints its troubles) or decodes its images (the
+            // JPEG decoder warns): what they say belongs with what the step found about it,
+            // else with the entry's line.
+            m_lastPlace = {};
             ConsoleCapture loader(stdout), decoder(stderr);
             const bool stepped = browser.pluginSceneCheckStep(&m_check);
+            if (m_lastPlace.file.empty()) m_lastPlace = {shownFile(""), m_check.entryLine};
             said(loader.finish(), "the loader says: ", m_lastPlace);
             said(decoder.finish(), "the JPEG decoder says: ", m_lastPlace);
             if (!stepped || !IsWindow(area)) break;

@@ -6,7 +6,9 @@
 // The browser gives its SceneCheck before the scene file (so that the configuration's own
 // messages are told too) and keeps it until the instance is destroyed; then, after every
 // file the module asked for has been delivered, it asks for one step at a time until the
-// check is finished. The module draws no frames meanwhile: the walk alone loads entries.
+// check is finished, delivering what each step asks for. A step loads one entry, or looks
+// at the one loaded before, so what the module prints meanwhile is about that entry. The
+// module draws no frames while a check is given: the walk alone loads entries.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +39,7 @@ struct SceneCheck {
     // Called for every finding; the strings live until it returns.
     void (*found)(void* context, const SceneFinding* finding);
     // Written by the module at each step.
-    int32_t finished;  // 1 once every entry has been loaded and looked at
-    int32_t entries;   // entries looked at so far
+    int32_t finished;   // 1 once every entry has been loaded and looked at
+    int32_t entries;    // entries looked at so far
+    int32_t entryLine;  // the configuration's line of the entry the step was about; 0 for none
 };

@@ -27,7 +27,9 @@ struct EntryOrigin {
 struct Walk {
     SceneCheck* check = nullptr;
     std::vector<EntryOrigin> origins;  // by entry index
-    unsigned entry = 0;                // the entry the walk loaded last; 0 before the first
+    unsigned entry = 0;                // the entry the walk is at; 0 before the first
+    bool loaded = false;               // it is loaded, and the next step looks at it
+    unsigned tried = 0;                // entries the walk has tried to load
 };
 
 Walk walk;
@@ -105,14 +107,21 @@ void lookAt(unsigned index) {
 
 // An entry whose sphere lies wholly inside the sphere of an earlier one is never chosen:
 // wherever its sphere holds the viewpoint, the earlier one's does too, and comes first.
+// An entry whose place or sphere is no number holds no viewpoint at all.
 void tellHiddenSpheres() {
     DynamicScenery& scenery = *viewer.scenery;
     for (unsigned later = 1; later <= scenery.entryCount(); ++later) {
         const SceneEntry* hidden = scenery.entry(later);
         if (!hidden) continue;
+        const Vector3D& at = hidden->position;
+        if (!std::isfinite(at.x) || !std::isfinite(at.y) || !std::isfinite(at.z) || std::isnan(hidden->visibleRange)) {
+            tellAboutEntry(SceneHidden, later, std::string("the ") + kindNoun(hidden->kind) + " " + originOf(later).name +
+                                                   " is never shown: its place or its sphere is no number");
+            continue;
+        }
         for (unsigned earlier = 1; earlier < later; ++earlier) {
             const SceneEntry* first = scenery.entry(earlier);
-            if (!first) continue;
+            if (!first || std::isnan(first->visibleRange)) continue;
             const Vector3D offset = hidden->position - first->position;
             if (std::sqrt(dot(offset, offset)) + hidden->visibleRange > first->visibleRange) continue;
             tellAboutEntry(SceneHidden, later, std::string("the ") + kindNoun(hidden->kind) + " " + originOf(later).name +
@@ -152,29 +161,45 @@ void tellTextureMissed(const SceneEntry& entry, const TextureRequest& request, c
     tellFinding(message ? SceneUnreadable : SceneUnfetched, entry.name.get(), 0, text.c_str(), request.textureName);
 }
 
-void setSceneCheck(SceneCheck* check) { walk = Walk{check, {}, 0}; }
+void setSceneCheck(SceneCheck* check) { walk = Walk{check, {}, 0, false, 0}; }
 
-// One entry loaded per step, so that the browser can deliver the textures it asks for
-// before the next step looks at it.
+// A step loads the next entry (the browser then delivers the textures it asks for), and
+// the step after looks at it; the last step tells what only the whole scene shows.
 int sceneCheckStep() {
     if (!walk.check) return 0;
+    SceneCheck& check = *walk.check;
     if (!walk.entry && !theScreen().backSurface())
         tellFinding(SceneEmpty, nullptr, 0, "the page gives the plug-in no width and height it can have: it draws nothing",
                     nullptr);
     if (!viewer.scenery) {
-        walk.check->finished = 1;
+        tellFinding(SceneEmpty, configurationFilePath(), 0, "the scene sets no objectstotal: a visitor sees nothing",
+                    nullptr);
+        check.finished = 1;
         return 1;
     }
     DynamicScenery& scenery = *viewer.scenery;
-    if (walk.entry) lookAt(walk.entry);
+    if (walk.loaded) {
+        check.entryLine = originOf(walk.entry).line;
+        lookAt(walk.entry);
+        walk.loaded = false;
+        return 1;
+    }
     for (++walk.entry; walk.entry <= scenery.entryCount(); ++walk.entry) {
         if (!scenery.isValidEntry(walk.entry)) continue;
+        ++walk.tried;
+        check.entryLine = originOf(walk.entry).line;
         const int kind = scenery.entry(walk.entry)->kind;  // a load that fails frees the entry
-        if (scenery.loadEntry(walk.entry)) return 1;
-        tellAboutEntry(SceneUnreadable, walk.entry, std::string("the ") + kindNoun(kind) + " " + originOf(walk.entry).name +
-                                       " cannot be loaded, " + loadFailure() + ": its sphere shows nothing");
+        walk.loaded = scenery.loadEntry(walk.entry);
+        if (!walk.loaded)
+            tellAboutEntry(SceneUnreadable, walk.entry,
+                           std::string("the ") + kindNoun(kind) + " " + originOf(walk.entry).name + " cannot be loaded, " +
+                               loadFailure() + ": its sphere shows nothing");
+        return 1;
     }
+    check.entryLine = 0;
+    if (!walk.tried)
+        tellFinding(SceneEmpty, configurationFilePath(), 0, "the scene places no model: a visitor sees nothing", nullptr);
     tellHiddenSpheres();
-    walk.check->finished = 1;
+    check.finished = 1;
     return 1;
 }
