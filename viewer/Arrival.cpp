@@ -84,19 +84,19 @@ void attachTexture(SceneEntry& entry, TextureRequest& request, const char* path)
     switch (request.rectangleKind) {
     case TexturedBothSides:
         drawable.setPolygonTexture(request.polygon, 4, image, image, request.frontCoordinates,
-                                   request.frontCoordinates, flags, -1);
+                                   request.frontCoordinates, flags, BackFlagsAsFront);
         break;
     case TexturedFront:
         drawable.setPolygonTexture(request.polygon, 4, image, 0, request.frontCoordinates, request.frontCoordinates,
-                                   flags, -1);
+                                   flags, BackFlagsAsFront);
         break;
     case TexturedBack:
         drawable.setPolygonTexture(request.polygon, 4, 0, image, request.backCoordinates, request.backCoordinates,
-                                   flags, -1);
+                                   flags, BackFlagsAsFront);
         break;
     case TexturedTwice:
         drawable.setPolygonTexture(request.polygon, 4, image, image, request.frontCoordinates,
-                                   request.backCoordinates, flags, -1);
+                                   request.backCoordinates, flags, BackFlagsAsFront);
         break;
     default:
         break;

@@ -12,9 +12,6 @@
 
 namespace {
 
-// Far to near by the mean depth of each polygon cut at the near plane.
-constexpr int FrameSortMode = 4;
-
 // The client rectangle in screen coordinates, moved one pixel left and one pixel up.
 RECT destinationRectangle(HWND window) {
     RECT client{};
@@ -71,8 +68,7 @@ bool renderScene(MainProjector& camera) {
     // uncovered, the previous frame (or the placeholder) must not show through.
     clearTarget();
     if (viewer.scenery) viewer.scenery->draw(camera, scratch);
-    setViewMotion(frame.viewAtRest ? ViewMotion::AtRest : ViewMotion::Moving);
-    camera.render(FrameSortMode);
+    camera.render(FarthestByCutMeanZ, frame.viewAtRest ? Filter::AtRest : Filter::Moving);
     camera.freeBuffers();
     return true;
 }
