@@ -139,7 +139,7 @@ TEST(Projector3D, EachFrameAfterFreeBuffersStartsEmpty) {
     projector.addVertices(square(20, 1, 100));  // right of the view: codes not 0
     ASSERT_NE(projector.addPolygonOf({1, 2, 3, 4}), nullptr);
     ASSERT_NE(projector.addPolygonOf({5, 6, 7, 8}), nullptr);
-    projector.render(4);
+    projector.render(FarthestByCutMeanZ, Filter::Moving);
     ASSERT_EQ(projector.drawn.size(), 1u);
     projector.freeBuffers();
 
@@ -164,7 +164,7 @@ TEST(Projector3D, EachFrameAfterFreeBuffersStartsEmpty) {
         int* slots = projector.addPolygonOf({1, 2, 3});
         ASSERT_NE(slots, nullptr);
         for (int i = 3; i < f.slots; ++i) EXPECT_EQ(slots[i], 0);
-        projector.render(4);
+        projector.render(FarthestByCutMeanZ, Filter::Moving);
         ASSERT_EQ(projector.drawn.size(), 1u);
         EXPECT_EQ(projector.drawn[0].vertices, (std::vector<int>{1, 2, 3}));
         projector.freeBuffers();

@@ -231,7 +231,8 @@ TEST_F(Check, ASiteOnAWebServer) {
 // Scenes made to break a viewer: each check ends with a report and no other status than
 // the ones it names, whatever the files hold.
 TEST_F(Check, HostileScenesEndInAReport) {
-    const std::string binary("\x00\xFF\x01object\x00room.txt\n\xFE", 24);
+    const char bytes[] = "\x00\xFF\x01object\x00room.txt\n\xFE";
+    const std::string binary(bytes, sizeof bytes - 1);
     struct Case { const char* name; std::string scene, model; int status; const char* says; };
     const Case cases[] = {
         {"bytes", binary, binary, 1, "scene.cfg: the scene sets no objectstotal: a visitor sees nothing"},
