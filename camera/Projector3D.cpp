@@ -190,7 +190,7 @@ int* Projector3D::addPolygon(const uint8_t* attributes, uint8_t type, int attrib
     return slots;
 }
 
-void Projector3D::render(int sortMode) {
+void Projector3D::render(SortMode sortMode, Filter filter) {
     if (!beginSort(m_polygonCount, sortMode, 1)) return;
     for (int i = 0; i < m_polygonCount; ++i) {
         addToSort(i, &m_slots[static_cast<size_t>(i) * m_slotsPerPolygon], m_slotsPerPolygon);
@@ -201,7 +201,7 @@ void Projector3D::render(int sortMode) {
     for (int k = 0; k < count; ++k) {
         const size_t i = static_cast<size_t>(entries[k].polygon);
         drawPolygon(&m_slots[i * m_slotsPerPolygon], &m_attributes[i * m_attributeRecordSize],
-                    entries[k].fullyInside);
+                    entries[k].fullyInside, filter);
     }
 }
 
@@ -215,7 +215,7 @@ void Projector3D::freeBuffers() {
     m_vertexCount = m_polygonCount = m_sortCount = 0;
 }
 
-int Projector3D::beginSort(int capacity, int sortMode, int classifyFlag) {
+int Projector3D::beginSort(int capacity, SortMode sortMode, int classifyFlag) {
     m_sortMode = sortMode;
     m_classifyFlag = classifyFlag;
     m_sortCount = 0;
@@ -230,22 +230,22 @@ float Projector3D::polygonDepth(const int* vertexNumbers, int count) const {
     const auto z = [&](int i) { return m_vertexRecords[vertexNumbers[i]].z; };
     if (count == 0) return 0.0f;
     switch (m_sortMode) {
-    case 1: {
+    case FarthestByGreatestZ: {
         float greatest = z(0);
         for (int i = 1; i < count; ++i) greatest = std::max(greatest, z(i));
         return greatest;
     }
-    case 2: {
+    case NearestByLeastZ: {
         float least = z(0);
         for (int i = 1; i < count; ++i) least = std::min(least, z(i));
         return least;
     }
-    case 3: {
+    case FarthestByMeanZ: {
         float sum = 0.0f;
         for (int i = 0; i < count; ++i) sum += z(i);
         return sum / count;
     }
-    case 4: {
+    case FarthestByCutMeanZ: {
         // The mean depth of the outline once cut at the near plane: each edge that crosses
         // the plane contributes a sample at z = d, each vertex beyond it its own z.
         const float d = m_distance;
@@ -290,11 +290,11 @@ SortEntry* Projector3D::sortPolygons(int& count) {
     SortEntry* end = begin + m_sortCount;
     // Polygons of equal depth keep their polygon order, so that every standard library (and so
     // every build: native, web, Windows) draws the same frame.
-    if (m_sortMode == 1 || m_sortMode == 3 || m_sortMode == 4) {
+    if (m_sortMode == FarthestByGreatestZ || m_sortMode == FarthestByMeanZ || m_sortMode == FarthestByCutMeanZ) {
         std::sort(begin, end, [](const SortEntry& a, const SortEntry& b) {
             return a.depth != b.depth ? a.depth > b.depth : a.polygon < b.polygon;
         });
-    } else if (m_sortMode == 2) {
+    } else if (m_sortMode == NearestByLeastZ) {
         std::sort(begin, end, [](const SortEntry& a, const SortEntry& b) {
             return a.depth != b.depth ? a.depth < b.depth : a.polygon < b.polygon;
         });
@@ -506,4 +506,4 @@ void Projector3D::eyePosition(Vector3D& eye) {
     eye = eye + m_origin;
 }
 
-void Projector3D::drawPolygon(const int*, const uint8_t*, int) {}
+void Projector3D::drawPolygon(const int*, const uint8_t*, int, Filter) {}

@@ -168,8 +168,8 @@ LlvmpipePeer::~LlvmpipePeer() {
     if (m_child > 0) waitpid(m_child, nullptr, 0);
 }
 
-double LlvmpipePeer::frame(Filter filter) {
-    const char command = filter == Filter::Linear ? LinearFrame : NearestFrame;
+double LlvmpipePeer::frame(Sampling sampling) {
+    const char command = sampling == Sampling::Linear ? LinearFrame : NearestFrame;
     double seconds = -1;
     if (!m_ready || !writeAll(m_commands, &command, 1) || !readAll(m_answers, &seconds, sizeof seconds)) return -1;
     return seconds;

@@ -14,7 +14,7 @@ public:
     // benchmark is. AllCores: llvmpipe's default, one thread per processor, free to run on
     // all of them.
     enum class Threads { OneThread, AllCores };
-    enum class Filter { Nearest, Linear };
+    enum class Sampling { Nearest, Linear };
 
     explicit LlvmpipePeer(Threads threads);
     ~LlvmpipePeer();
@@ -25,7 +25,7 @@ public:
     bool ready() const { return m_ready; }
     // Seconds for one frame of the box (drawn and finished), or a negative number when the
     // child has failed.
-    double frame(Filter filter);
+    double frame(Sampling sampling);
     // Whether the last frame covered the whole view.
     bool coversView();
 

@@ -1,5 +1,5 @@
 // One frame of the viewer's camera path at 640 x 480: a box of four textured walls around
-// the eye, through allocateBuffers, vertices and polygons added, render(4) (classification,
+// the eye, through allocateBuffers, vertices and polygons added, render (classification,
 // depth sort, clipping, outlines) and the span fillers. Next to it, a trivial nearest-texel
 // loop over the same number of pixels and, where OSMesa was found, the same box drawn by
 // Mesa's llvmpipe on one thread and on all processors; compare per pixel within one run.
@@ -31,15 +31,14 @@ void FourWallFrame(benchmark::State& state) {
     Frame frame;
     WallScene scene;
     FourWallCamera camera;
-    setViewMotion(state.range(0) ? ViewMotion::AtRest : ViewMotion::Moving);
+    const Filter filter = state.range(0) ? Filter::AtRest : Filter::Moving;
     for (auto _ : state) {
-        if (!camera.draw(scene)) {
+        if (!camera.draw(scene, filter)) {
             state.SkipWithError("allocateBuffers failed");
             break;
         }
         benchmark::ClobberMemory();
     }
-    setViewMotion(ViewMotion::Moving);
     if (!coversView(frame.pixels())) {
         state.SkipWithError("the walls do not cover the view");
         return;
@@ -71,7 +70,7 @@ void TrivialNearest(benchmark::State& state) {
 #if defined(KELMIRA_OSMESA)
 
 // The box through llvmpipe, each thread setting in its own child process, timed there.
-void Llvmpipe(benchmark::State& state, LlvmpipePeer::Filter filter, LlvmpipePeer::Threads threads) {
+void Llvmpipe(benchmark::State& state, LlvmpipePeer::Sampling sampling, LlvmpipePeer::Threads threads) {
     static std::map<LlvmpipePeer::Threads, std::unique_ptr<LlvmpipePeer>> peers;
     std::unique_ptr<LlvmpipePeer>& peer = peers[threads];
     if (!peer) peer = std::make_unique<LlvmpipePeer>(threads);
@@ -80,7 +79,7 @@ void Llvmpipe(benchmark::State& state, LlvmpipePeer::Filter filter, LlvmpipePeer
         return;
     }
     for (auto _ : state) {
-        const double seconds = peer->frame(filter);
+        const double seconds = peer->frame(sampling);
         if (seconds < 0) {
             state.SkipWithError("llvmpipe stopped");
             return;
@@ -143,13 +142,13 @@ private:
 BENCHMARK(TrivialNearest);
 BENCHMARK(FourWallFrame)->ArgName("atRest")->Arg(0)->Arg(1);
 #if defined(KELMIRA_OSMESA)
-BENCHMARK_CAPTURE(Llvmpipe, nearest/oneThread, LlvmpipePeer::Filter::Nearest, LlvmpipePeer::Threads::OneThread)
+BENCHMARK_CAPTURE(Llvmpipe, nearest/oneThread, LlvmpipePeer::Sampling::Nearest, LlvmpipePeer::Threads::OneThread)
     ->UseManualTime();
-BENCHMARK_CAPTURE(Llvmpipe, linear/oneThread, LlvmpipePeer::Filter::Linear, LlvmpipePeer::Threads::OneThread)
+BENCHMARK_CAPTURE(Llvmpipe, linear/oneThread, LlvmpipePeer::Sampling::Linear, LlvmpipePeer::Threads::OneThread)
     ->UseManualTime();
-BENCHMARK_CAPTURE(Llvmpipe, nearest/allCores, LlvmpipePeer::Filter::Nearest, LlvmpipePeer::Threads::AllCores)
+BENCHMARK_CAPTURE(Llvmpipe, nearest/allCores, LlvmpipePeer::Sampling::Nearest, LlvmpipePeer::Threads::AllCores)
     ->UseManualTime();
-BENCHMARK_CAPTURE(Llvmpipe, linear/allCores, LlvmpipePeer::Filter::Linear, LlvmpipePeer::Threads::AllCores)
+BENCHMARK_CAPTURE(Llvmpipe, linear/allCores, LlvmpipePeer::Sampling::Linear, LlvmpipePeer::Threads::AllCores)
     ->UseManualTime();
 #endif
 

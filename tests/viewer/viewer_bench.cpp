@@ -57,9 +57,9 @@ public:
         : MainProjector(axis(model, 0), axis(model, 1), axis(model, 2), origin(model), view(model, 0),
                         view(model, 1), view(model, 2), nullptr, viewer.centreX, viewer.centreY,
                         static_cast<int>(viewer.centreX - 1), static_cast<int>(viewer.centreY - 1)) {}
-    void render(int sortMode) override {
+    void render(SortMode sortMode, Filter filter) override {
         const auto start = std::chrono::steady_clock::now();
-        MainProjector::render(sortMode);
+        MainProjector::render(sortMode, filter);
         renderTime += std::chrono::steady_clock::now() - start;
     }
     std::chrono::duration<double> renderTime{0};
@@ -119,7 +119,7 @@ bool sceneIsComplete() {
 }
 
 void redrawFrames(benchmark::State& state, bool atRest) {
-    BrowserStandIn& browser = scene();
+    BrowserStandIn& standIn = scene();
     if (!sceneIsComplete() || !timedCamera) {
         state.SkipWithError("the scene did not load");
         return;
@@ -127,7 +127,7 @@ void redrawFrames(benchmark::State& state, bool atRest) {
     timedCamera->renderTime = {};
     for (auto _ : state) {
         frame.viewAtRest = atRest;
-        redraw(browser.pluginWindow());
+        redraw(standIn.pluginWindow());
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["render_ms"] = 1000 * timedCamera->renderTime.count() / static_cast<double>(state.iterations());
