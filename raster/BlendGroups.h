@@ -20,16 +20,12 @@
 #include "raster/TexelSources.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define KELMIRA_AVX2 __attribute__((target("avx2")))
-#endif
+#include "raster/Avx2.h"
 
 namespace blendgroups {
 
@@ -149,13 +145,6 @@ private:
 // 12-15, and are put in order before they are handed out.
 class BlendedSixteens : public InsideBlends {
 public:
-    // Whether the processor has AVX2, unless KELMIRA_NO_AVX2 is set (so that the tests can
-    // try the eight-wide form as well).
-    static bool available() {
-        static const bool avx2 = __builtin_cpu_supports("avx2") && !std::getenv("KELMIRA_NO_AVX2");
-        return avx2;
-    }
-
     BlendedSixteens(const TexelMap& map, int U, int V, int du, int dv) : InsideBlends(map, du, dv) {
         for (int j = 0; j < 16; ++j) {
             m_u88[j] = U + j * du;

@@ -1,6 +1,7 @@
 // Polygons without texture: one colour, or a colour per corner carried across exactly
 // (Gouraud shading), on 16-bit targets and, as palette indices, on 8-bit ones.
 #include "display/Target.h"
+#include "raster/Avx2.h"
 #include "raster/PolygonWalk.h"
 #include "raster/Raster.h"
 #include "raster/SpanLanes.h"
@@ -8,6 +9,7 @@
 #include "raster/SpanSteppers.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -20,13 +22,32 @@ using spansteppers::SpanQuantity;
 // A span of one pixel takes the left values.
 int spanSteps(int xl, int xr) { return xr > xl ? xr - xl : 1; }
 
-// One 16-bit value into the columns xl..xr, sixteen bytes at a time where it can.
+// The bytes of n 16-bit pixels from p: blocks of sizeof(Block) copies of the pixel as far
+// as they go, then pixel by pixel.
+template <typename Block>
+void fillPixels(uint8_t* p, size_t bytes, uint16_t pixel, Block block) {
+    for (; bytes >= sizeof block; bytes -= sizeof block, p += sizeof block) std::memcpy(p, &block, sizeof block);
+    for (; bytes > 0; bytes -= sizeof pixel, p += sizeof pixel) std::memcpy(p, &pixel, sizeof pixel);
+}
+
+#if defined(KELMIRA_AVX2)
+KELMIRA_AVX2 void fillWithAvx2(uint8_t* p, size_t bytes, uint16_t pixel) {
+    fillPixels(p, bytes, pixel, _mm256_set1_epi16(static_cast<int16_t>(pixel)));
+}
+#endif
+
+// One 16-bit value into the columns xl..xr, 32 bytes at a time with AVX2, else 16.
 void fillSpan16(uint8_t* row, int xl, int xr, uint16_t pixel) {
     uint8_t* p = row + 2 * static_cast<ptrdiff_t>(xl);
-    size_t bytes = 2 * static_cast<size_t>(xr - xl + 1);
-    const uint64_t pattern[2] = {pixel * uint64_t{0x0001000100010001}, pixel * uint64_t{0x0001000100010001}};
-    for (; bytes >= sizeof pattern; bytes -= sizeof pattern, p += sizeof pattern) std::memcpy(p, pattern, sizeof pattern);
-    for (; bytes > 0; bytes -= sizeof pixel, p += sizeof pixel) std::memcpy(p, &pixel, sizeof pixel);
+    const size_t bytes = 2 * static_cast<size_t>(xr - xl + 1);
+#if defined(KELMIRA_AVX2)
+    if (avx2Available()) {
+        fillWithAvx2(p, bytes, pixel);
+        return;
+    }
+#endif
+    const uint64_t four = pixel * uint64_t{0x0001000100010001};
+    fillPixels(p, bytes, pixel, std::array<uint64_t, 2>{four, four});
 }
 
 // The colours of one span from the left corner colours to the right ones, each channel
