@@ -249,17 +249,7 @@ template <typename Output>
 KELMIRA_AVX2 void blendedSpan(uint8_t* row, int xl, int xr, BlendedSixteens texels) {
     for (int x = xl; x <= xr; x += 16) {
         const __m256i group = texels.nextSixteen();
-        const __m128i first = _mm256_castsi256_si128(group), second = _mm256_extracti128_si256(group, 1);
-        const int count = xr - x + 1;
-        if (count >= 16) {
-            Output::writeEight(row, x, first, first);
-            Output::writeEight(row, x + 8, second, second);
-        } else if (count >= 8) {
-            Output::writeEight(row, x, first, first);
-            if (count > 8) Output::writeFirst(row, x + 8, count - 8, second, second);
-        } else {
-            Output::writeFirst(row, x, count, first, first);
-        }
+        Output::writeUpToSixteen(row, x, xr - x + 1, group, group);
     }
 }
 
