@@ -53,7 +53,6 @@ private:
     };
 
     void deliver(const Request& request);
-    bool stream(const std::string& url, const std::string& path, const std::string& type, void* notifyData);
     NPError open(const char* reference, const char* target);
     bool resolve(const std::string& reference, Url& url) const { return resolveUrl(m_page.text, reference, url); }
 
