@@ -187,7 +187,7 @@ int MainProjector::screenPolygon(const int* vertexNumbers, int count, int fullyI
     return n;
 }
 
-void MainProjector::drawPolygon(const int* vertexNumbers, const uint8_t* record, int fullyInside) {
+void MainProjector::drawPolygon(const int* vertexNumbers, const uint8_t* record, int fullyInside, Filter filter) {
     if (m_progress) {
         if ((m_polygonCounter & m_progressMask) == 0) m_progress();
         ++m_polygonCounter;
@@ -209,24 +209,24 @@ void MainProjector::drawPolygon(const int* vertexNumbers, const uint8_t* record,
         break;
     case LitTexture16:
         drawTexture(vertexNumbers, count, record, fullyInside, InterpolateLitTexture16, ShortCornerRecord,
-                    TextureLight::Intensity);
+                    TextureLight::Intensity, filter);
         break;
     case LitTexture24:
         drawTexture(vertexNumbers, count, record, fullyInside, InterpolateLitTexture24, LongCornerRecord,
-                    TextureLight::Colour);
+                    TextureLight::Colour, filter);
         break;
     case Texture16:
         if (!drawTexture(vertexNumbers, count, record, fullyInside, InterpolateTexture16, ShortCornerRecord,
-                         TextureLight::None))
+                         TextureLight::None, filter))
             drawTexture(vertexNumbers, count, record, fullyInside, InterpolateTexture24, LongCornerRecord,
-                        TextureLight::None);
+                        TextureLight::None, filter);
         break;
     case Texture24:
         drawTexture(vertexNumbers, count, record, fullyInside, InterpolateTexture24, LongCornerRecord,
-                    TextureLight::None);
+                    TextureLight::None, filter);
         break;
     case TexturedRectangle:
-        drawTexturedRectangle(vertexNumbers, count, record, fullyInside);
+        drawTexturedRectangle(vertexNumbers, count, record, fullyInside, filter);
         break;
     default:  // unknown types are not drawn
         break;
@@ -265,7 +265,7 @@ void MainProjector::drawCornerColours(const int* vertexNumbers, int count, const
 }
 
 bool MainProjector::drawTexture(const int* vertexNumbers, int count, const uint8_t* record, int fullyInside,
-                                InterpolationMode mode, int recordBytes, TextureLight light) {
+                                InterpolationMode mode, int recordBytes, TextureLight light, Filter filter) {
     if (attributeRecordSize() < 1 + static_cast<int>(sizeof(TexturedPolygonHeader))) return false;
     const uint8_t* attributes = record + 1;
     const TexturedPolygonHeader header = TexturedPolygonHeader::read(attributes);
@@ -287,20 +287,21 @@ bool MainProjector::drawTexture(const int* vertexNumbers, int count, const uint8
     if (!pixmap.map().texels) return true;  // lent, but not in a form the fillers read
     const bool zeroIsTransparent = header.recordFlags & RecordZeroTransparent;
     fillTexture(n, records, recordBytes, light, pixmap.map(),
-                zeroIsTransparent ? Transparency::ZeroIsTransparent : Transparency::Opaque);
+                zeroIsTransparent ? Transparency::ZeroIsTransparent : Transparency::Opaque, filter);
     pixmaps->markDrawn(id);
     return true;
 }
 
 void MainProjector::fillTexture(int n, const uint8_t* records, int recordBytes, TextureLight light,
-                                const TexelMap& map, Transparency transparency) {
+                                const TexelMap& map, Transparency transparency, Filter filter) {
     switch (light) {
     case TextureLight::Intensity:
-        fillLitTexturedPolygon(m_outline.get(), n, map, copyRecords(records, n, m_litVertices.get()), transparency);
+        fillLitTexturedPolygon(m_outline.get(), n, map, copyRecords(records, n, m_litVertices.get()), transparency,
+                               filter);
         return;
     case TextureLight::Colour:
         fillColourLitTexturedPolygon(m_outline.get(), n, map, copyRecords(records, n, m_colourLitVertices.get()),
-                                     transparency);
+                                     transparency, filter);
         return;
     case TextureLight::None:
         break;
@@ -312,11 +313,11 @@ void MainProjector::fillTexture(int n, const uint8_t* records, int recordBytes, 
         std::memcpy(&vertex.u, records + static_cast<size_t>(i) * recordBytes, sizeof vertex.u);
         std::memcpy(&vertex.v, records + static_cast<size_t>(i) * recordBytes + sizeof vertex.u, sizeof vertex.v);
     }
-    fillTexturedPolygon(m_outline.get(), n, map, m_textureVertices.get(), transparency);
+    fillTexturedPolygon(m_outline.get(), n, map, m_textureVertices.get(), transparency, filter);
 }
 
 void MainProjector::drawTexturedRectangle(const int* vertexNumbers, int count, const uint8_t* record,
-                                          int fullyInside) {
+                                          int fullyInside, Filter filter) {
     if (attributeRecordSize() < 1 + static_cast<int>(sizeof(StrokeImageAttributes))) return;
     StrokeImageAttributes attributes;
     std::memcpy(&attributes, record + 1, sizeof attributes);
@@ -362,7 +363,7 @@ void MainProjector::drawTexturedRectangle(const int* vertexNumbers, int count, c
     if (n == 0 || !pixmap.map().texels) return;
     const bool zeroIsTransparent = attributes.flags & StrokeImageZeroTransparent;
     fillTexture(n, corners, recordBytes, TextureLight::None, pixmap.map(),
-                zeroIsTransparent ? Transparency::ZeroIsTransparent : Transparency::Opaque);
+                zeroIsTransparent ? Transparency::ZeroIsTransparent : Transparency::Opaque, filter);
     pixmaps->markDrawn(id);
 }
 

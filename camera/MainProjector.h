@@ -40,7 +40,8 @@ public:
     // Camera space to screen: (px + hw x / z, py - hh y / z, z).
     void perspective(Vector3D& point) override;
     void inversePerspective(Vector3D& point) override;
-    void drawPolygon(const int* vertexNumbers, const uint8_t* attributeRecord, int fullyInside) override;
+    void drawPolygon(const int* vertexNumbers, const uint8_t* attributeRecord, int fullyInside,
+                     Filter filter) override;
 
     virtual void setScreen(int centreX, int centreY, int halfExtentX, int halfExtentY);
     // Pixels per world unit at the view distance; sets the view window, keeping d.
@@ -80,11 +81,12 @@ private:
     // The owner's corner records, the clipped outline and the locked pixmap of a textured
     // polygon, filled; false when any of them cannot be had.
     bool drawTexture(const int* vertexNumbers, int count, const uint8_t* record, int fullyInside,
-                     InterpolationMode mode, int recordBytes, TextureLight light);
+                     InterpolationMode mode, int recordBytes, TextureLight light, Filter filter);
     // The last outline, n vertices, filled from n records of recordBytes each.
     void fillTexture(int n, const uint8_t* records, int recordBytes, TextureLight light, const TexelMap& map,
-                     Transparency transparency);
-    void drawTexturedRectangle(const int* vertexNumbers, int count, const uint8_t* record, int fullyInside);
+                     Transparency transparency, Filter filter);
+    void drawTexturedRectangle(const int* vertexNumbers, int count, const uint8_t* record, int fullyInside,
+                               Filter filter);
     void drawBillboard(const int* vertexNumbers, const uint8_t* record, int fullyInside);
 
     int m_homeX, m_homeY;

@@ -50,27 +50,24 @@ int Projector3D::allocateBuffers(int maxPolygons, int maxVertices, int slotsPerP
         const int record = recordSize < 0 ? -1 : std::max(recordSize, m_attributeRecordSize);
         const int slotInts = productIfFits(polygons, slots);
         const int attributeBytes = record < 0 ? -1 : productIfFits(polygons, record);
-        m_slots = allocateArray<int>(slotInts);
-        m_attributes = allocateArray<uint8_t>(attributeBytes);
-        if (m_slots && m_attributes) {
+        if (m_slots.hold(slotInts) && m_attributes.hold(attributeBytes)) {
             m_polygonCapacity = polygons;
             m_slotsPerPolygon = slots;
             m_attributeRecordSize = record;
         } else {
-            m_slots.reset();
-            m_attributes.reset();
+            m_slots.release();
+            m_attributes.release();
             m_polygonCapacity = m_slotsPerPolygon = m_attributeRecordSize = 0;
             result = 0;
         }
     }
     if (maxVertices > m_vertexCapacity) {
-        m_vertexRecords = allocateArray<Vector3D>(static_cast<int64_t>(maxVertices) + 1);
-        m_codeRecords = allocateArray<uint8_t>(static_cast<int64_t>(maxVertices) + 1);
-        if (m_vertexRecords && m_codeRecords) {
+        if (m_vertexRecords.hold(static_cast<int64_t>(maxVertices) + 1) &&
+            m_codeRecords.hold(static_cast<int64_t>(maxVertices) + 1)) {
             m_vertexCapacity = maxVertices;
         } else {
-            m_vertexRecords.reset();
-            m_codeRecords.reset();
+            m_vertexRecords.release();
+            m_codeRecords.release();
             m_vertexCapacity = 0;
             result = 0;
         }
@@ -193,7 +190,7 @@ int* Projector3D::addPolygon(const uint8_t* attributes, uint8_t type, int attrib
     return slots;
 }
 
-void Projector3D::render(int sortMode) {
+void Projector3D::render(SortMode sortMode, Filter filter) {
     if (!beginSort(m_polygonCount, sortMode, 1)) return;
     for (int i = 0; i < m_polygonCount; ++i) {
         addToSort(i, &m_slots[static_cast<size_t>(i) * m_slotsPerPolygon], m_slotsPerPolygon);
@@ -204,27 +201,26 @@ void Projector3D::render(int sortMode) {
     for (int k = 0; k < count; ++k) {
         const size_t i = static_cast<size_t>(entries[k].polygon);
         drawPolygon(&m_slots[i * m_slotsPerPolygon], &m_attributes[i * m_attributeRecordSize],
-                    entries[k].fullyInside);
+                    entries[k].fullyInside, filter);
     }
 }
 
 void Projector3D::freeBuffers() {
-    m_vertexRecords.reset();
-    m_codeRecords.reset();
-    m_slots.reset();
-    m_attributes.reset();
-    m_sortEntries.reset();
+    m_vertexRecords.drop();
+    m_codeRecords.drop();
+    m_slots.drop();
+    m_attributes.drop();
+    m_sortEntries.drop();
     m_vertexCapacity = m_polygonCapacity = m_slotsPerPolygon = m_attributeRecordSize = m_sortCapacity = 0;
     m_vertexCount = m_polygonCount = m_sortCount = 0;
 }
 
-int Projector3D::beginSort(int capacity, int sortMode, int classifyFlag) {
+int Projector3D::beginSort(int capacity, SortMode sortMode, int classifyFlag) {
     m_sortMode = sortMode;
     m_classifyFlag = classifyFlag;
     m_sortCount = 0;
     if (capacity > m_sortCapacity) {
-        m_sortEntries = allocateArray<SortEntry>(capacity);
-        m_sortCapacity = m_sortEntries ? capacity : 0;
+        m_sortCapacity = m_sortEntries.hold(capacity) ? capacity : 0;
         if (!m_sortEntries) return 0;
     }
     return 1;
@@ -234,22 +230,22 @@ float Projector3D::polygonDepth(const int* vertexNumbers, int count) const {
     const auto z = [&](int i) { return m_vertexRecords[vertexNumbers[i]].z; };
     if (count == 0) return 0.0f;
     switch (m_sortMode) {
-    case 1: {
+    case FarthestByGreatestZ: {
         float greatest = z(0);
         for (int i = 1; i < count; ++i) greatest = std::max(greatest, z(i));
         return greatest;
     }
-    case 2: {
+    case NearestByLeastZ: {
         float least = z(0);
         for (int i = 1; i < count; ++i) least = std::min(least, z(i));
         return least;
     }
-    case 3: {
+    case FarthestByMeanZ: {
         float sum = 0.0f;
         for (int i = 0; i < count; ++i) sum += z(i);
         return sum / count;
     }
-    case 4: {
+    case FarthestByCutMeanZ: {
         // The mean depth of the outline once cut at the near plane: each edge that crosses
         // the plane contributes a sample at z = d, each vertex beyond it its own z.
         const float d = m_distance;
@@ -294,11 +290,11 @@ SortEntry* Projector3D::sortPolygons(int& count) {
     SortEntry* end = begin + m_sortCount;
     // Polygons of equal depth keep their polygon order, so that every standard library (and so
     // every build: native, web, Windows) draws the same frame.
-    if (m_sortMode == 1 || m_sortMode == 3 || m_sortMode == 4) {
+    if (m_sortMode == FarthestByGreatestZ || m_sortMode == FarthestByMeanZ || m_sortMode == FarthestByCutMeanZ) {
         std::sort(begin, end, [](const SortEntry& a, const SortEntry& b) {
             return a.depth != b.depth ? a.depth > b.depth : a.polygon < b.polygon;
         });
-    } else if (m_sortMode == 2) {
+    } else if (m_sortMode == NearestByLeastZ) {
         std::sort(begin, end, [](const SortEntry& a, const SortEntry& b) {
             return a.depth != b.depth ? a.depth < b.depth : a.polygon < b.polygon;
         });
@@ -510,4 +506,4 @@ void Projector3D::eyePosition(Vector3D& eye) {
     eye = eye + m_origin;
 }
 
-void Projector3D::drawPolygon(const int*, const uint8_t*, int) {}
+void Projector3D::drawPolygon(const int*, const uint8_t*, int, Filter) {}

@@ -8,15 +8,17 @@
 //
 // A frame: allocateBuffers with the scene's totals; every object reserves vertices
 // (allocateVertices), fills and projects them (projectBufferedVertices) and adds polygons
-// (addPolygon); render classifies, sorts far to near and hands each polygon to drawPolygon;
-// freeBuffers. Vertex numbers are 1-based and valid for one frame; 0 ends a vertex list.
+// (addPolygon); render classifies, sorts and hands each polygon to drawPolygon with the
+// frame's filter; freeBuffers. Vertex numbers are 1-based and valid for one frame; 0 ends a vertex list.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
+#include "camera/Allocation.h"
 #include "camera/Transform3D.h"
 #include "camera/Vector3D.h"
+#include "raster/Raster.h"
 
 class Lights3D;
 
@@ -40,6 +42,14 @@ enum InterpolationMode : int {
     InterpolateLitTexture24 = 4,   // 5 ints, then 3 bytes: u, v, three lights, three highlights
     InterpolateTexture16 = 5,      // 2 ints: u, v
     InterpolateTexture24 = 6,      // 2 ints: u, v
+};
+
+// How the sort list orders polygons by camera depth z (growing away from the eye).
+enum SortMode : int {
+    FarthestByGreatestZ = 1,  // each polygon's greatest z, farthest first
+    NearestByLeastZ = 2,      // its least z, nearest first
+    FarthestByMeanZ = 3,      // the mean z of its corners, farthest first
+    FarthestByCutMeanZ = 4,   // the mean z of its outline cut at the near plane, farthest first
 };
 
 // One polygon of the sort list.
@@ -84,12 +94,12 @@ public:
     // Queues a polygon: returns its vertex slots to fill, or null when the buffer is full
     // or the attributes do not fit the record.
     virtual int* addPolygon(const uint8_t* attributes, uint8_t type, int attributeLength);
-    virtual void render(int sortMode);
+    virtual void render(SortMode sortMode, Filter filter);
     virtual void freeBuffers();
 
-    // Sort list. Modes: 1 greatest z, 2 least z (sorted nearest first), 3 mean z, 4 mean z
-    // of the outline cut at the near plane; 1, 3, 4 sort farthest first.
-    virtual int beginSort(int capacity, int sortMode, int classifyFlag);
+    // Sort list. A mode that is none of the four gives every polygon depth 0 and leaves
+    // them in the order they came.
+    virtual int beginSort(int capacity, SortMode sortMode, int classifyFlag);
     virtual int addToSort(int polygonNumber, const int* vertexNumbers, int slots);
     virtual SortEntry* sortPolygons(int& count);
 
@@ -136,7 +146,8 @@ public:
     virtual void getOrigin(Vector3D& origin) const;
     virtual void eyePosition(Vector3D& eye);
 
-    virtual void drawPolygon(const int* vertexNumbers, const uint8_t* attributeRecord, int fullyInside);
+    virtual void drawPolygon(const int* vertexNumbers, const uint8_t* attributeRecord, int fullyInside,
+                             Filter filter);
     // Clips the polygon against the planes in planeMask (the frame passes ClipAll) and
     // projects the result. attributes (count records of attributeSize bytes, or null) are
     // interpolated by the current interpolation mode. The outputs point into the clipper's
@@ -155,7 +166,7 @@ public:
     // Not part of the pipeline's table: set by the owner before allocateDepthBuffer, and
     // the interpolation mode drawPolygon chooses per polygon.
     void setDepthBufferSize(int width, int height);
-    void setInterpolationMode(int mode) { m_interpolationMode = mode; }
+    void setInterpolationMode(InterpolationMode mode) { m_interpolationMode = mode; }
     int vertexCount() const { return m_vertexCount; }
     int polygonCount() const { return m_polygonCount; }
     int slotsPerPolygon() const { return m_slotsPerPolygon; }
@@ -163,7 +174,7 @@ public:
     int isViewportOpen() const { return m_viewportOpen; }
 
     // Bytes of one record that each interpolation mode reads and writes.
-    static int interpolatedBytes(int mode);
+    static int interpolatedBytes(InterpolationMode mode);
 
 protected:
     // A buffered vertex by its 1-based number; callers check the number first.
@@ -191,13 +202,15 @@ private:
     Transform3D* m_transform;
     bool m_ownsTransform;
 
+    // The frame's buffers. freeBuffers drops them and zeroes their capacities, but their
+    // storage stays for the next frame's allocateBuffers.
     // Vertex k (1-based) lives at slot k; slot 0 stays unused.
-    std::unique_ptr<Vector3D[]> m_vertexRecords;
-    std::unique_ptr<uint8_t[]> m_codeRecords;
+    ReusedArray<Vector3D> m_vertexRecords;
+    ReusedArray<uint8_t> m_codeRecords;
     int m_vertexCapacity = 0;
 
-    std::unique_ptr<int[]> m_slots;           // m_polygonCapacity x m_slotsPerPolygon
-    std::unique_ptr<uint8_t[]> m_attributes;  // m_polygonCapacity x m_attributeRecordSize
+    ReusedArray<int> m_slots;           // m_polygonCapacity x m_slotsPerPolygon
+    ReusedArray<uint8_t> m_attributes;  // m_polygonCapacity x m_attributeRecordSize
     int m_slotsPerPolygon = 0;
     int m_polygonCapacity = 0;
     int m_attributeRecordSize = 0;  // type byte plus the attribute bytes
@@ -213,11 +226,11 @@ private:
     int m_clipAttributeCapacity = 0;
     int m_clipVertexCapacity = 0;  // polygon vertex count the buffers were sized for
 
-    int m_interpolationMode = 0;
+    InterpolationMode m_interpolationMode = InterpolateNothing;
 
-    int m_sortMode = 0;
+    SortMode m_sortMode = FarthestByCutMeanZ;
     int m_classifyFlag = 0;
-    std::unique_ptr<SortEntry[]> m_sortEntries;
+    ReusedArray<SortEntry> m_sortEntries;
     int m_sortCount = 0;
     int m_sortCapacity = 0;
 

@@ -36,16 +36,17 @@ void blendInts(double t, const uint8_t* outside, const uint8_t* inside, uint8_t*
 
 }  // namespace
 
-int Projector3D::interpolatedBytes(int mode) {
+int Projector3D::interpolatedBytes(InterpolationMode mode) {
     switch (mode) {
-    case 1: return 3;
-    case 2: return 6 * 4;
-    case 3: return 4 * 4;
-    case 4: return 5 * 4 + 3;
-    case 5:
-    case 6: return 2 * 4;
-    default: return 0;
+    case InterpolateColour: return 3;
+    case InterpolateFloats: return 6 * 4;
+    case InterpolateLitTexture16: return 4 * 4;
+    case InterpolateLitTexture24: return 5 * 4 + 3;
+    case InterpolateTexture16:
+    case InterpolateTexture24: return 2 * 4;
+    case InterpolateNothing: break;
     }
+    return 0;
 }
 
 int Projector3D::growClipper(int count, int attributeSize) {
@@ -227,8 +228,8 @@ void Projector3D::interpolateAttributes(float w1, float w2, const uint8_t* outsi
                                         uint8_t* out) {
     const double t = static_cast<double>(w2) / (static_cast<double>(w1) + w2);  // weight of the outside record
     switch (m_interpolationMode) {
-    case 1: blendInts(t, outside, inside, out, 0, 3); break;
-    case 2:
+    case InterpolateColour: blendInts(t, outside, inside, out, 0, 3); break;
+    case InterpolateFloats:
         for (int k = 0; k < 6; ++k) {
             float o, i;
             std::memcpy(&o, outside + 4 * k, 4);
@@ -237,10 +238,10 @@ void Projector3D::interpolateAttributes(float w1, float w2, const uint8_t* outsi
             std::memcpy(out + 4 * k, &value, 4);
         }
         break;
-    case 3: blendInts(t, outside, inside, out, 4, 0); break;
-    case 4: blendInts(t, outside, inside, out, 5, 3); break;
-    case 5:
-    case 6: blendInts(t, outside, inside, out, 2, 0); break;
-    default: break;
+    case InterpolateLitTexture16: blendInts(t, outside, inside, out, 4, 0); break;
+    case InterpolateLitTexture24: blendInts(t, outside, inside, out, 5, 3); break;
+    case InterpolateTexture16:
+    case InterpolateTexture24: blendInts(t, outside, inside, out, 2, 0); break;
+    case InterpolateNothing: break;
     }
 }

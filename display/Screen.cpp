@@ -40,10 +40,10 @@ DDPIXELFORMAT pixelFormatOf(IDirectDrawSurface* surface) {
 
 // The 16-bit layout the span fillers write for a pixel format: 5-5-5, 5-6-5 or neither.
 SixteenBitLayout layoutOf(const DDPIXELFORMAT& format) {
-    if (!(format.dwFlags & DDPF_RGB) || format.dwRGBBitCount != 16 || format.dwBBitMask != 0x001F)
+    if (!(format.dwFlags & DDPF_RGB) || format.dwRGBBitCount != 16 || format.dwBBitMask != BlueMask565)
         return SixteenBitLayout::Unrecognised;
-    if (format.dwRBitMask == 0x7C00 && format.dwGBitMask == 0x03E0) return SixteenBitLayout::Rgb555;
-    if (format.dwRBitMask == 0xF800 && format.dwGBitMask == 0x07E0) return SixteenBitLayout::Rgb565;
+    if (format.dwRBitMask == RedMask555 && format.dwGBitMask == GreenMask555) return SixteenBitLayout::Rgb555;
+    if (format.dwRBitMask == RedMask565 && format.dwGBitMask == GreenMask565) return SixteenBitLayout::Rgb565;
     return SixteenBitLayout::Unrecognised;
 }
 
@@ -57,7 +57,7 @@ bool sameFormat(const DDPIXELFORMAT& a, const DDPIXELFORMAT& b) {
 // 5-6-5, which GDI converts on the way to the window.
 DDPIXELFORMAT backFormatFor(const DDPIXELFORMAT& desktop) {
     if (layoutOf(desktop) != SixteenBitLayout::Unrecognised) return desktop;
-    return rgbFormat(16, 0xF800, 0x07E0, 0x001F);
+    return rgbFormat(16, RedMask565, GreenMask565, BlueMask565);
 }
 
 // Creates a surface; when that fails, tries once more without asking for video memory.

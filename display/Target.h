@@ -10,24 +10,43 @@
 
 #include <cstdint>
 
-// 5-6-5 pixels: red in bits 11-15, green in 5-10, blue in 0-4. The extractors fill the
-// dropped low bits with ones, so white comes back as 255 in each channel.
+// 5-6-5 pixels: red in bits 11-15, green in 5-10, blue in 0-4; 5-5-5 pixels: red in
+// 10-14, green in 5-9, blue in 0-4. The channel masks as a surface's pixel format gives them:
+constexpr uint32_t RedMask565 = 0xF800, GreenMask565 = 0x07E0, BlueMask565 = 0x001F;
+constexpr uint32_t RedMask555 = 0x7C00, GreenMask555 = 0x03E0, BlueMask555 = 0x001F;
+// Where each 5-6-5 field starts, and the largest value of a 5-bit (red, blue) and a 6-bit
+// (green) field.
+constexpr int RedShift565 = 11, GreenShift565 = 5;
+constexpr uint32_t Field5Mask = 0x1F, Field6Mask = 0x3F;
+// An 8-bit channel's bits that a 5-bit and a 6-bit field keep, and the ones the
+// extractors fill the dropped low bits with, so that white comes back as 255.
+constexpr uint32_t ChannelBits5 = 0xF8, ChannelBits6 = 0xFC;
+constexpr uint32_t LowOnes5 = 0x07, LowOnes6 = 0x03;
+
 inline uint16_t pack565(int r, int g, int b) {
-    return static_cast<uint16_t>(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | ((b >> 3) & 0x1F));
+    return static_cast<uint16_t>(((r & ChannelBits5) << 8) | ((g & ChannelBits6) << 3) | ((b >> 3) & Field5Mask));
 }
-inline int red565(uint32_t p) { return static_cast<int>(((p >> 8) & 0xF8) | 7); }
-inline int green565(uint32_t p) { return static_cast<int>(((p >> 3) & 0xFC) | 3); }
-inline int blue565(uint32_t p) { return static_cast<int>(((p & 0x1F) << 3) | 7); }
+// The channels with only the bits the pixel stores, and with the low bits filled.
+inline int redBits565(uint32_t p) { return static_cast<int>((p >> 8) & ChannelBits5); }
+inline int greenBits565(uint32_t p) { return static_cast<int>((p >> 3) & ChannelBits6); }
+inline int blueBits565(uint32_t p) { return static_cast<int>((p << 3) & ChannelBits5); }
+inline int red565(uint32_t p) { return redBits565(p) | static_cast<int>(LowOnes5); }
+inline int green565(uint32_t p) { return greenBits565(p) | static_cast<int>(LowOnes6); }
+inline int blue565(uint32_t p) { return blueBits565(p) | static_cast<int>(LowOnes5); }
 
 // The 5-6-5 fields themselves (red and blue 0..31, green 0..63), and packing them again.
-inline int redField565(uint32_t p) { return static_cast<int>((p >> 11) & 0x1F); }
-inline int greenField565(uint32_t p) { return static_cast<int>((p >> 5) & 0x3F); }
-inline int blueField565(uint32_t p) { return static_cast<int>(p & 0x1F); }
-inline uint16_t packFields565(int r, int g, int b) { return static_cast<uint16_t>((r << 11) | (g << 5) | b); }
+inline int redField565(uint32_t p) { return static_cast<int>((p >> RedShift565) & Field5Mask); }
+inline int greenField565(uint32_t p) { return static_cast<int>((p >> GreenShift565) & Field6Mask); }
+inline int blueField565(uint32_t p) { return static_cast<int>(p & Field5Mask); }
+inline uint16_t packFields565(int r, int g, int b) {
+    return static_cast<uint16_t>((r << RedShift565) | (g << GreenShift565) | b);
+}
 
 // A 5-6-5 value as a 5-5-5 display wants it: blue kept, green loses its lowest bit,
 // red moves down one bit.
-inline uint16_t to555(uint32_t p) { return static_cast<uint16_t>((p & 0x1F) | ((p >> 1) & 0x7FE0)); }
+inline uint16_t to555(uint32_t p) {
+    return static_cast<uint16_t>((p & BlueMask555) | ((p >> 1) & (RedMask555 | GreenMask555)));
+}
 
 // The 8-bit display's fixed palette rule for an (r, g, b) colour, each 0..255.
 int paletteIndexFor(int r, int g, int b);

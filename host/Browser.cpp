@@ -133,18 +133,19 @@ NPError Browser::open(const char* reference, const char* target) {
 bool Browser::deliverSource(const std::string& reference, const std::string& type) {
     Url url;
     std::string path, reason = "it is not a valid URL";
-    if (!resolve(reference, url) || !m_fetcher.fetch(url, path, reason)) {
-        std::fprintf(stderr, "kelmira: cannot fetch %s: %s\n",
-                     printable(url.text.empty() ? reference.c_str() : url.text.c_str()).c_str(), reason.c_str());
+    const bool resolved = resolve(reference, url);
+    m_source = resolved ? url.text : reference;
+    if (!resolved || !m_fetcher.fetch(url, path, reason)) {
+        fetchFailed(reference, printable(m_source.c_str()), reason);
         return false;
     }
-    streamFile(*m_plugin, m_instance, this, url.text, path, type, nullptr);
+    handOver(url.text, path, type, nullptr);
     return true;
 }
 
 bool Browser::deliverPending() {
     while (!m_pending.empty()) {
-        if (++m_delivered > RequestLimit) {
+        if (++m_deliveries > RequestLimit) {
             std::fprintf(stderr, "kelmira: the plug-in asked for more than %d files; the rest are not fetched\n",
                          RequestLimit);
             m_pending.clear();
@@ -168,6 +169,32 @@ void Browser::breakOff() {
     }
 }
 
+void Browser::fetchFailed(const std::string& reference, const std::string& shown, const std::string& reason) {
+    if (m_fetchFailures) m_fetchFailures(reference, reason);
+    else std::fprintf(stderr, "kelmira: cannot fetch %s: %s\n", shown.c_str(), reason.c_str());
+}
+
+bool Browser::setPluginSceneCheck(SceneCheck* check) {
+    return m_plugin && m_plugin->setvalue &&
+           m_plugin->setvalue(m_instance, NPNVkelmiraSceneCheck, check) == NPERR_NO_ERROR;
+}
+
+bool Browser::pluginSceneCheckStep(SceneCheck* check) {
+    return m_plugin && m_plugin->setvalue &&
+           m_plugin->setvalue(m_instance, NPNVkelmiraSceneCheckStep, check) == NPERR_NO_ERROR;
+}
+
+bool Browser::setPluginViewpoint(const Viewpoint& viewpoint) {
+    Viewpoint value = viewpoint;
+    return m_plugin && m_plugin->setvalue &&
+           m_plugin->setvalue(m_instance, NPNVkelmiraViewpoint, &value) == NPERR_NO_ERROR;
+}
+
+bool Browser::pluginViewpoint(Viewpoint& viewpoint) {
+    return m_plugin && m_plugin->getvalue &&
+           m_plugin->getvalue(m_instance, NPPVkelmiraViewpoint, &viewpoint) == NPERR_NO_ERROR;
+}
+
 void Browser::deliver(const Request& request) {
     Url url;
     const bool resolved = resolve(request.reference, url);
@@ -176,14 +203,20 @@ void Browser::deliver(const Request& request) {
     if (!request.opened) {
         std::string path, why = "it is not a valid URL";
         if (resolved && m_fetcher.fetch(url, path, why)) {
-            reason = streamFile(*m_plugin, m_instance, this, url.text, path, "application/octet-stream", request.notifyData)
-                         ? NPRES_DONE
-                                                                                             : NPRES_NETWORK_ERR;
+            reason = handOver(url.text, path, "application/octet-stream", request.notifyData) ? NPRES_DONE
+                                                                                               : NPRES_NETWORK_ERR;
         } else {
-            std::fprintf(stderr, "kelmira: cannot fetch %s: %s\n", shown.c_str(), why.c_str());
+            fetchFailed(request.reference, shown, why);
             reason = NPRES_NETWORK_ERR;
         }
     }
     if (!request.opened && request.notify) traceLine("%s %s", reason == NPRES_DONE ? "fetched" : "failed", shown.c_str());
     if (request.notify && m_plugin->urlnotify) m_plugin->urlnotify(m_instance, shown.c_str(), reason, request.notifyData);
+}
+
+// One file offered to the plug-in, known by its path from then on (the plug-in may name it
+// while it reads it).
+bool Browser::handOver(const std::string& url, const std::string& path, const std::string& type, void* notifyData) {
+    m_delivered[path] = url;
+    return streamFile(*m_plugin, m_instance, this, url, path, type, notifyData);
 }

@@ -16,8 +16,16 @@ struct CommandText {
     const char* help;     // what follows the usage in the command's help
 };
 
+// The viewpoint option of render and view.
+#define AtOptionHelp                                                                         \
+    "  --at X,Y,Z,HEADING,TILT\n"                                                             \
+    "                   start at this place, looking HEADING degrees to the left of where\n"  \
+    "                   the scene starts and TILT degrees up, within the scene's limits\n"
+
 constexpr CommandText Commands[] = {
-    {"render", "usage: kelmira render TARGET --out FRAME.png [--width W] [--height H] [--events FILE] [--trace]\n",
+    {"render",
+     "usage: kelmira render TARGET --out FRAME.png [--width W] [--height H] [--events FILE] [--trace] "
+     "[--at X,Y,Z,HEADING,TILT]\n",
      "play a page without a window and write the plug-in area as a PNG",
      "Plays the browser for TARGET without a window and writes what the plug-in area shows as a\n"
      "PNG. TARGET is a page with an <embed> of a .cfg scene file, a scene file itself, or an\n"
@@ -27,19 +35,36 @@ constexpr CommandText Commands[] = {
      "  --height H       its height, 1 to 4096 (the tag's, else 480)\n"
      "  --events FILE    mouse, keys, waits and pictures to play before the last picture\n"
      "  --trace          one line on standard output for each message box, cursor shape,\n"
-     "                   page opened, debug message and file fetched\n\n"
+     "                   page opened, debug message and file fetched\n"
+     AtOptionHelp "\n"
      "Exit status: 0 done; 2 a usage error, an events file that cannot be read or a picture\n"
      "that cannot be written; 3 a target that cannot be read or holds no plug-in; 4 a\n"
      "plug-in that could not start.\n"},
-    {"view", "usage: kelmira view TARGET [--width W] [--height H] [--scale N]\n", "show a page's plug-in in a window",
+    {"view", "usage: kelmira view TARGET [--width W] [--height H] [--scale N] [--at X,Y,Z,HEADING,TILT]\n",
+     "show a page's plug-in in a window",
      "Plays the browser for TARGET (as for render) in a window: the mouse and keys reach the\n"
      "plug-in, and pages it opens go to the desktop's browser through xdg-open.\n\n"
      "  --width W        the plug-in area's width, 1 to 4096 (the tag's, else 640)\n"
      "  --height H       its height, 1 to 4096 (the tag's, else 480)\n"
      "  --scale N        shows each pixel N times as wide and high, 1 to 8 (the largest up\n"
-     "                   to 3 that fits the display)\n\n"
+     "                   to 3 that fits the display)\n"
+     AtOptionHelp "\n"
+     "The V key shows the current viewpoint in the window's title, copies it to the clipboard\n"
+     "and prints it on standard output, as --at takes it.\n\n"
      "Exit status: 0 closed; 2 a usage error; 3 no display to open a window on, or a target\n"
      "that cannot be read or holds no plug-in; 4 a plug-in that could not start.\n"},
+    {"check", "usage: kelmira check TARGET... [--json]\n", "report what a visitor would miss in a site's scenes",
+     "Loads every scene of each TARGET as the viewer would, without a window: each entry in\n"
+     "turn, with its models and pictures. TARGET is a page, a scene file, a folder (its pages\n"
+     "that embed a scene, and the scene files none of them embeds) or an http or https URL of a\n"
+     "page or a scene file. Writes one line per problem, FILE:LINE: MESSAGE, then a summary:\n"
+     "files that cannot be fetched or read (with the reason), the viewer's messages, what\n"
+     "the loaders say, entries whose sphere shows nothing or is never shown, pictures never\n"
+     "shown, and links of pictures to local pages that do not exist.\n\n"
+     "  --json           the report as one JSON object, for tools\n\n"
+     "Exit status, the highest that applies: 0 nothing broken; 1 problems found; 2 a usage\n"
+     "error; 3 a target that cannot be read or holds no plug-in; 4 a plug-in module that\n"
+     "cannot be loaded or cannot check.\n"},
     {"image", "usage: kelmira image FILE --out OUT.png [--mode 1|2|3]\n",
      "show what the image store makes of one image file",
      "Loads FILE (JPEG, PCX, BPC, HPC or TPC) into the image store as the viewer loads\n"
@@ -98,7 +123,9 @@ bool parseCommandLine(int argc, const char* const argv[], const std::vector<Comm
             return false;
         }
         const char* value = argv[++i];
-        if (option->textValue) {
+        if (option->reader) {
+            if (!option->reader(value, error)) return false;
+        } else if (option->textValue) {
             *option->textValue = value;
         } else if (!wholeNumber(value, option->lowest, option->highest, *option->numberValue)) {
             error = argument + " takes a whole number from " + std::to_string(option->lowest) + " to " +

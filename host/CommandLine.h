@@ -5,19 +5,27 @@
 
 #include "host/WholeNumber.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
 // The exit status of every usage error, as other programs give it.
 constexpr int UsageErrorStatus = 2;
 
-// One option of a command: a flag, or a name whose value is text or a whole number
-// from lowest to highest.
+// One option of a command: a flag, or a name whose value is text, a whole number from
+// lowest to highest, or what a reader of its own makes of it (false with the reason).
 struct CommandOption {
-    static CommandOption flag(const char* name, bool& value) { return {name, &value, nullptr, nullptr}; }
-    static CommandOption text(const char* name, std::string& value) { return {name, nullptr, &value, nullptr}; }
+    using Reader = std::function<bool(const char* value, std::string& error)>;
+
+    static CommandOption flag(const char* name, bool& value) { return {name, &value, nullptr, nullptr, 0, 0, {}}; }
+    static CommandOption text(const char* name, std::string& value) {
+        return {name, nullptr, &value, nullptr, 0, 0, {}};
+    }
     static CommandOption number(const char* name, int& value, int lowest, int highest) {
-        return {name, nullptr, nullptr, &value, lowest, highest};
+        return {name, nullptr, nullptr, &value, lowest, highest, {}};
+    }
+    static CommandOption read(const char* name, Reader reader) {
+        return {name, nullptr, nullptr, nullptr, 0, 0, std::move(reader)};
     }
 
     const char* name;
@@ -25,6 +33,7 @@ struct CommandOption {
     std::string* textValue;
     int* numberValue;
     int lowest = 0, highest = 0;
+    Reader reader;
 };
 
 // Reads a command's arguments: each option as it is declared, every other argument into

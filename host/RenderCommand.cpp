@@ -14,6 +14,7 @@
 #include "host/PluginRun.h"
 #include "host/TargetPage.h"
 #include "host/TempFolder.h"
+#include "host/ViewpointOption.h"
 #include "host/Trace.h"
 #include "platform/Desktop.h"
 
@@ -68,6 +69,12 @@ int render(const RenderOptions& options, const std::vector<Event>& events, PageD
         PluginRun run(module, browser);
         const std::string type = tag.type.empty() ? module.mimeType : tag.type;
         if (run.start(tag, type, windows, size) != NPERR_NO_ERROR) return RenderPluginFailed;
+        if (driver)
+            if (const int refused = driver->created(browser)) return refused;
+        if (options.viewpoint && !browser.setPluginViewpoint(*options.viewpoint)) {
+            say("the plug-in could not start at the viewpoint: it takes none");
+            return RenderPluginFailed;
+        }
         player.pump();
         if (!browser.deliverSource(tag.source, type)) {
             status = RenderBadTarget;
@@ -101,7 +108,7 @@ bool parseRenderArguments(int argc, const char* const argv[], RenderOptions& opt
                            CommandOption::text("--events", options.eventsFile),
                            CommandOption::number("--width", options.width, 1, LargestAreaSide),
                            CommandOption::number("--height", options.height, 1, LargestAreaSide),
-                           CommandOption::flag("--trace", options.trace)},
+                           CommandOption::flag("--trace", options.trace), viewpointOption(options.viewpoint)},
                           operands, error) ||
         !singleOperand(operands, "target", options.target, error))
         return false;

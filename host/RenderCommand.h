@@ -7,7 +7,9 @@
 #pragma once
 
 #include "platform/Win32.h"
+#include "plugin/Viewpoint.h"
 
+#include <optional>
 #include <string>
 
 enum RenderStatus : int {
@@ -25,6 +27,7 @@ struct RenderOptions {
     std::string eventsFile;
     bool trace = false;  // one line on standard output per thing the plug-in shows besides pixels
     std::string modulePath;  // the plug-in module to load
+    std::optional<Viewpoint> viewpoint;  // where the plug-in starts, when given
 };
 
 // Reads the arguments after "render"; false with a one-line reason.
@@ -44,6 +47,9 @@ public:
     // Before the plug-in starts: the browser serves the page at pageUrl, whose plug-in area
     // is at area in desktop screen coordinates. A status other than 0 ends the run with it.
     virtual int prepare(Browser& browser, const RECT& area, const Url& pageUrl) = 0;
+    // Once the plug-in's instance exists, before its scene file arrives. A status other
+    // than 0 ends the run with it.
+    virtual int created(Browser&) { return 0; }
     // Once the plug-in has started with its scene file; areaWindow is its area. Returns
     // the exit status; the plug-in is ended after it returns.
     virtual int drive(Browser& browser, HWND areaWindow) = 0;

@@ -7,6 +7,7 @@
 #include "host/EventPlayer.h"
 #include "host/ModuleLocation.h"
 #include "host/Url.h"
+#include "host/ViewpointOption.h"
 #include "platform/Desktop.h"
 
 #include <algorithm>
@@ -31,6 +32,8 @@ void say(const std::string& line) { std::fprintf(stderr, "kelmira view: %s\n", l
 #ifdef KELMIRA_HAVE_SDL2
 
 constexpr int LargestDefaultScale = 3;
+// The key that shows the current viewpoint; the viewer has no use for it.
+constexpr int ViewpointKey = 'V';
 
 // Pages the plug-in opens go to the user's browser: xdg-open is started directly, with the
 // URL as its one argument, so no shell ever reads the URL.
@@ -75,10 +78,12 @@ public:
         const int width = area.right - area.left, height = area.bottom - area.top;
         const int scale = m_scale ? m_scale : m_backend.fittingScale(width, height, LargestDefaultScale);
         std::string reason;
-        if (!m_backend.open(titleOf(pageUrl), area, scale, reason)) {
+        m_title = titleOf(pageUrl);
+        if (!m_backend.open(m_title, area, scale, reason)) {
             say(reason);
             return ViewNoDisplay;
         }
+        m_backend.keepKey(ViewpointKey);
         browser.setPageOpener([this](const Url& url) { return m_links.open(url); });
         m_backend.present();  // the page's empty area while the plug-in starts
         return ViewDone;
@@ -94,6 +99,7 @@ public:
             m_links.reap();
             // The plug-in closes its window by posting WM_CLOSE (Escape, F12).
             if (!IsWindow(areaWindow) || m_backend.closed()) return ViewDone;
+            if (m_backend.takeKeptKeyPress()) showViewpoint(browser);
             m_backend.present();
             uint64_t dueMs;
             if (desktop::nextTimerDue(dueMs)) m_backend.waitForInput(SdlBackend::Until::Time, dueMs);
@@ -102,8 +108,26 @@ public:
     }
 
 private:
+    // The viewpoint key: the viewpoint as `--at` takes it, on standard output, on the
+    // clipboard and in the title.
+    void showViewpoint(Browser& browser) {
+        Viewpoint viewpoint;
+        if (!browser.pluginViewpoint(viewpoint)) {
+            say("the plug-in tells no viewpoint");
+            return;
+        }
+        const std::string text = viewpointText(viewpoint);
+        std::printf("%s\n", text.c_str());
+        std::fflush(stdout);
+        std::string reason;
+        const bool copied = m_backend.copyText(text, reason);
+        if (!copied) say("cannot copy the viewpoint: " + reason);
+        m_backend.setTitle(m_title + " - at " + text + (copied ? " (copied)" : ""));
+    }
+
     SdlBackend& m_backend;
     int m_scale;
+    std::string m_title;
     LinkOpener m_links;
 };
 
@@ -116,7 +140,8 @@ bool parseViewArguments(int argc, const char* const argv[], ViewOptions& options
     return parseCommandLine(argc, argv,
                             {CommandOption::number("--width", options.page.width, 1, LargestAreaSide),
                              CommandOption::number("--height", options.page.height, 1, LargestAreaSide),
-                             CommandOption::number("--scale", options.scale, 1, LargestScale)},
+                             CommandOption::number("--scale", options.scale, 1, LargestScale),
+                             viewpointOption(options.page.viewpoint)},
                             operands, error) &&
            singleOperand(operands, "target", options.page.target, error);
 }

@@ -29,11 +29,6 @@ enum PatchKind : int {
     TwoSets = 4,       // "doubletexturepatch": front coordinates, then back
 };
 
-// The state bits the keywords set, in the texture flags' own bit positions.
-constexpr int NoShadingBit = 1;
-constexpr int ZeroTransparentBit = 2;
-constexpr int FlashBit = 4;
-
 struct ReadingState {
     uint8_t front[3] = {220, 0, 220};
     uint8_t back[3] = {220, 220, 0};
@@ -102,7 +97,7 @@ Item readPatch(ModelReader& reader, int kind, ColorPatches3D& patches, TexturePa
         }
     }
     ++state.patches;
-    state.bits &= ~FlashBit;
+    state.bits &= ~TextureFlash;
     return item;
 }
 
@@ -117,15 +112,15 @@ void readItems(ModelReader& reader, ColorPatches3D& patches, TexturePatches3D* t
             if (!readColour(reader, state.front, 3)) return false;
             for (int k = 0; k < 3; ++k) state.back[k] = state.front[k];
         } else if (ModelReader::isKeyword(word, "shading")) {
-            state.bits &= ~NoShadingBit;
+            state.bits &= ~TextureNoShading;
         } else if (ModelReader::isKeyword(word, "noshading")) {
-            state.bits |= NoShadingBit;
+            state.bits |= TextureNoShading;
         } else if (ModelReader::isKeyword(word, "zeroopaque")) {
-            state.bits &= ~ZeroTransparentBit;
+            state.bits &= ~TextureZeroTransparent;
         } else if (ModelReader::isKeyword(word, "zerotransparent")) {
-            state.bits |= ZeroTransparentBit;
+            state.bits |= TextureZeroTransparent;
         } else if (ModelReader::isKeyword(word, "flash")) {
-            state.bits |= FlashBit;
+            state.bits |= TextureFlash;
         } else {
             if (readPatch(reader, patchKind(word), patches, textured, state, scale, fileName) == Item::EndOfReading)
                 return false;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "objects/TexturePolygons3D.h"
+
 namespace {
 
 // What the "texture" items and the state keywords have set for the records that follow.
@@ -80,18 +82,18 @@ bool readTexture(ModelReader& reader, TextureState& texture) {
     return true;
 }
 
-// The state keywords; false for any other word.
+// The state keywords, which set and clear texture flags; false for any other word.
 bool applyStateKeyword(const char* word, int32_t& bits) {
     if (ModelReader::isKeyword(word, "shading"))
-        bits &= ~NoShading;
+        bits &= ~TextureNoShading;
     else if (ModelReader::isKeyword(word, "noshading"))
-        bits |= NoShading;
+        bits |= TextureNoShading;
     else if (ModelReader::isKeyword(word, "zeroopaque"))
-        bits &= ~ZeroTransparent;
+        bits &= ~TextureZeroTransparent;
     else if (ModelReader::isKeyword(word, "zerotransparent"))
-        bits |= ZeroTransparent;
+        bits |= TextureZeroTransparent;
     else if (ModelReader::isKeyword(word, "flash"))
-        bits |= Flash;
+        bits |= TextureFlash;
     else
         return false;
     return true;

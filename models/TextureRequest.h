@@ -26,13 +26,6 @@ enum RectangleKind : int32_t {
     TexturedTwice = 4,      // "doubletexturerectangle": each side its own coordinates
 };
 
-// Texture flags the file's state keywords set, taken by each request as they stand.
-enum TextureStateBits : int32_t {
-    NoShading = 1,        // "noshading" (cleared by "shading")
-    ZeroTransparent = 2,  // "zerotransparent" (cleared by "zeroopaque")
-    Flash = 4,            // "flash" (never cleared)
-};
-
 // Allocated by the loader with newTextureRequest and listed as outstanding until the
 // arrival path takes it back with takeTextureRequest. The texts hold at most MaxWordLength characters and their terminator.
 struct TextureRequest {
@@ -59,7 +52,7 @@ struct TextureRequest {
     int32_t rectangleKind = Untextured;
     int32_t frontCoordinates[4][2] = {};  // (u, v) per corner
     int32_t backCoordinates[4][2] = {};   // a copy of the front ones for kinds 1 to 3
-    int32_t stateBits = 0;
+    int32_t stateBits = 0;  // TextureSideFlags the file's state keywords had set
     int32_t polygonCapacity = 0;
 };
 

@@ -14,14 +14,6 @@
 #include "objects/VertexNormal3Dtable.h"
 #include "objects/vertex3Dtable.h"
 
-namespace {
-
-// Sort mode 2 puts the nearest polygon first.
-constexpr int NearestFirst = 2;
-
-
-}  // namespace
-
 bool ColorPolygons3D::beginDraw(Projector3D& camera, Transform3D& transform, int& firstVertex) {
     // The camera's polygon records must hold every slot of ours.
     if (!m_meshValid || camera.slotsPerPolygon() < static_cast<int>(m_slots)) return false;
@@ -161,7 +153,7 @@ void ColorPolygons3D::drawLit(Projector3D& camera, int firstVertex) {
 // corners as drawn. Sorting reads the camera's projected vertices, so the corners are
 // given as camera vertex numbers.
 void ColorPolygons3D::drawSorted(Projector3D& camera, int firstVertex) {
-    if (!camera.beginSort(static_cast<int>(std::min<uint32_t>(capacity(), INT_MAX)), NearestFirst, 1)) return;
+    if (!camera.beginSort(static_cast<int>(std::min<uint32_t>(capacity(), INT_MAX)), NearestByLeastZ, 1)) return;
     const int slots = static_cast<int>(m_slots);
     uint32_t index;
     for (const uint8_t* element = first(index); element; element = next(index)) {

@@ -100,7 +100,7 @@ int TexturePatches3D::setPatchTexture(uint32_t index, int32_t frontImage, int32_
     std::memcpy(m_frontCorners[index].uv, frontCorners, sizeof(PatchCorners));
     std::memcpy(m_backCorners[index].uv, backCorners, sizeof(PatchCorners));
     m_frontFlags[index] = static_cast<uint8_t>(frontFlags);
-    m_backFlags[index] = static_cast<uint8_t>(static_cast<uint8_t>(backFlags) == 0xFF ? frontFlags : backFlags);
+    m_backFlags[index] = static_cast<uint8_t>(static_cast<uint8_t>(backFlags) == BackFlagsAsFront ? frontFlags : backFlags);
     // The quadrilaterals already made carry the old texture: the next use splits again.
     markChanged();
     return 1;

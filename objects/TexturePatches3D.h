@@ -37,14 +37,14 @@ public:
     void freeSplit() override;
 
     // Images (pixmap ids, 0 none), the four corner coordinates of each side and the flags
-    // bytes (Texture flags of TexturePolygons3D); a back flags byte of 0xFF takes the front
-    // flags. The next split uses them. 0 for a patch not in use.
+    // bytes (TextureSideFlags; a back flags byte of BackFlagsAsFront takes the front
+    // flags). The next split uses them. 0 for a patch not in use.
     virtual int setPatchTexture(uint32_t index, int32_t frontImage, int32_t backImage,
                                 const int32_t frontCorners[4][2], const int32_t backCorners[4][2], int frontFlags,
                                 int backFlags);
-    // What setPatchTexture stored (the back flags as stored, 0xFF already replaced), so
-    // that a caller can give a loaded patch its images and keep the rest. 0 for a patch
-    // not in use.
+    // What setPatchTexture stored (the back flags as stored, BackFlagsAsFront already
+    // replaced), so that a caller can give a loaded patch its images and keep the rest. 0
+    // for a patch not in use.
     int getPatchTexture(uint32_t index, int32_t& frontImage, int32_t& backImage, int32_t frontCorners[4][2],
                         int32_t backCorners[4][2], int& frontFlags, int& backFlags) const;
 

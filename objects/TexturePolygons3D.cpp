@@ -83,7 +83,7 @@ int TexturePolygons3D::setPolygonTexture(uint32_t index, int n, int32_t frontIma
     m_frontImages[index] = frontImage;
     m_backImages[index] = backImage;
     m_frontFlags[index] = static_cast<uint8_t>(frontFlags);
-    m_backFlags[index] = static_cast<uint8_t>((backFlags & 0xFF) == 0xFF ? frontFlags : backFlags);
+    m_backFlags[index] = static_cast<uint8_t>((backFlags & 0xFF) == BackFlagsAsFront ? frontFlags : backFlags);
     m_flashPending[index] = 0;
     const uint32_t corners = std::min(static_cast<uint32_t>(std::max(n, 0)), m_slots);
     TextureCoordinate* front = m_frontCoordinates.get() + static_cast<size_t>(index) * m_slots;

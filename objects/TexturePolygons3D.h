@@ -27,6 +27,8 @@ enum TextureSideFlags : uint8_t {
     TextureZeroTransparent = 2, // colour 0 of the image is transparent
     TextureFlash = 4,           // the two images change places at every draw
 };
+// A back flags byte with this value takes the front flags.
+constexpr uint8_t BackFlagsAsFront = 0xFF;
 
 // One corner's texture coordinates, as the image store's pixels are addressed.
 struct TextureCoordinate {
@@ -49,7 +51,7 @@ public:
     int isA(const char* name) const override;
 
     // Images (0 none), the first min(n, slots) (u, v) pairs of each side and the flags
-    // bytes; a back flags byte of 0xFF takes the front flags. 0 for a polygon not in use.
+    // bytes (TextureSideFlags, or BackFlagsAsFront for the back). 0 for a polygon not in use.
     virtual int setPolygonTexture(uint32_t index, int n, int32_t frontImage, int32_t backImage,
                                   const int32_t (*frontCoordinates)[2], const int32_t (*backCoordinates)[2],
                                   int frontFlags, int backFlags);

@@ -61,8 +61,7 @@ void convert3to2(const uint8_t* from, uint8_t* to, size_t n) {
 void convert2to1(const uint8_t* from, uint8_t* to, size_t n, GreyRamp ramp) {
     for (size_t i = 0; i < n; ++i, from += 2) {
         const uint32_t v = load16(from);
-        const int red8 = (v >> 8) & 0xF8, green8 = (v >> 3) & 0xFC, blue8 = (v << 3) & 0xF8;
-        to[i] = greyRampIndex(ramp.base, ramp.count, (red8 + green8 + blue8) / 3);
+        to[i] = greyRampIndex(ramp.base, ramp.count, (redBits565(v) + greenBits565(v) + blueBits565(v)) / 3);
     }
 }
 
@@ -177,10 +176,11 @@ void PixmapTable::rgbToPixel(float red, float green, float blue, uint8_t* pixel,
     switch (m_codecMode) {
     case PixelMode::TwoBytes: {
         const int r = truncateToInt(red), g = truncateToInt(green), b = truncateToInt(blue);
-        store16(pixel, pack565(r, g, b));
-        storedRed = static_cast<float>((r & 0xF8) | 7);
-        storedGreen = static_cast<float>((g & 0xFC) | 3);
-        storedBlue = static_cast<float>((b & 0xF8) | 7);
+        const uint16_t stored = pack565(r, g, b);
+        store16(pixel, stored);
+        storedRed = static_cast<float>(red565(stored));
+        storedGreen = static_cast<float>(green565(stored));
+        storedBlue = static_cast<float>(blue565(stored));
         break;
     }
     case PixelMode::ThreeBytes:

@@ -4,6 +4,7 @@
 #include "platform/DirectDrawObjects.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -258,8 +259,16 @@ HRESULT Surface::Blt(RECT* destination, IDirectDrawSurface* sourceInterface, REC
         std::copy(from.bytes, from.bytes + bytes, copy.get());
         reading.bytes = copy.get();
     }
+    // Rectangles of one size copy row by row; only a stretch picks pixels one by one.
+    const bool stretched = toWidth != fromWidth || toHeight != fromHeight;
+    const size_t rowBytes = static_cast<size_t>(area.right - area.left) * bytesPerPixel(to.layout);
     for (int y = area.top; y < area.bottom; ++y) {
         const int sy = static_cast<int>(fromRect.top + (y - toRect.top) * fromHeight / toHeight);
+        if (!stretched) {
+            std::memcpy(to.at(area.left, y), reading.at(static_cast<int>(fromRect.left + area.left - toRect.left), sy),
+                        rowBytes);
+            continue;
+        }
         for (int x = area.left; x < area.right; ++x)
             to.set(x, y, reading.get(static_cast<int>(fromRect.left + (x - toRect.left) * fromWidth / toWidth), sy));
     }

@@ -258,12 +258,17 @@ void SdlBackend::handle(const SDL_Event& event) {
         desktop::releaseButton(button);
         break;
     case SDL_KEYDOWN:
+        if (m_keptKey && virtualKeyOf(event.key.keysym.sym) == m_keptKey) {
+            m_keptKeyPressed = m_keptKeyPressed || !event.key.repeat;
+            break;
+        }
         if (const int key = virtualKeyOf(event.key.keysym.sym)) {
             m_heldKeys.insert(key);
             desktop::pressKey(key);  // held keys repeat, as WM_KEYDOWN does
         }
         break;
     case SDL_KEYUP:
+        if (m_keptKey && virtualKeyOf(event.key.keysym.sym) == m_keptKey) break;
         if (const int key = virtualKeyOf(event.key.keysym.sym)) {
             m_heldKeys.erase(key);
             desktop::releaseKey(key);
@@ -289,6 +294,22 @@ void SdlBackend::present() {
     SDL_RenderClear(m_renderer);
     SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
     SDL_RenderPresent(m_renderer);
+}
+
+bool SdlBackend::takeKeptKeyPress() {
+    const bool pressed = m_keptKeyPressed;
+    m_keptKeyPressed = false;
+    return pressed;
+}
+
+void SdlBackend::setTitle(const std::string& title) {
+    if (m_window) SDL_SetWindowTitle(m_window, title.c_str());
+}
+
+bool SdlBackend::copyText(const std::string& text, std::string& reason) {
+    if (SDL_SetClipboardText(text.c_str()) == 0) return true;
+    reason = SDL_GetError();
+    return false;
 }
 
 int SdlBackend::messageBox(HWND, const char* text, const char* caption, UINT) {

@@ -53,6 +53,14 @@ public:
     // True once the user closed the window or asked the program to end.
     bool closed() const { return m_closed; }
 
+    // Presses of this key (a virtual-key code) are the driver's: they never reach the
+    // desktop, and takeKeptKeyPress tells of them (a held key counts once).
+    void keepKey(int virtualKey) { m_keptKey = virtualKey; }
+    bool takeKeptKeyPress();
+    void setTitle(const std::string& title);
+    // Puts text on the system's clipboard; false with a reason.
+    bool copyText(const std::string& text, std::string& reason);
+
 private:
     void handle(const SDL_Event& event);
     void moveMouseTo(int windowX, int windowY);
@@ -72,4 +80,6 @@ private:
     std::set<int> m_heldKeys;      // virtual keys pressed here and not yet released
     bool m_screenChanged = true;
     bool m_closed = false;
+    int m_keptKey = 0;
+    bool m_keptKeyPressed = false;
 };

@@ -6,6 +6,8 @@
 #include "plugin/Instance.h"
 #include "plugin/Plugin.h"
 
+#include <cstddef>
+
 namespace {
 
 NPPluginFuncs* pluginTable = nullptr;
@@ -40,6 +42,10 @@ NPError NP_ENTRY_CALL NP_GetEntryPoints(NPPluginFuncs* pluginFuncs) {
     pluginFuncs->write = NPP_Write;
     pluginFuncs->print = NPP_Print;
     pluginFuncs->event = nullptr;
+    if (pluginFuncs->size >= offsetof(NPPluginFuncs, setvalue) + sizeof pluginFuncs->setvalue) {
+        pluginFuncs->getvalue = NPP_GetValue;
+        pluginFuncs->setvalue = NPP_SetValue;
+    }
     pluginTable = pluginFuncs;
     return NPERR_NO_ERROR;
 }

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -103,7 +104,19 @@ void release(PluginInstance* record) {
     record->previousProcedure = nullptr;
 }
 
+// The viewer serves one instance at a time: the one it was last started for.
+bool viewerRunsFor(NPP instance, const PluginInstance* record) {
+    return record->viewerStarted && instance == current;
+}
+
+bool isFiniteViewpoint(const Viewpoint& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.headingDegrees) &&
+           std::isfinite(v.tiltDegrees);
+}
+
 void startViewer(NPP instance, PluginInstance* record) {
+    record->viewerStarted = false;
+    viewerHooks().setSceneCheck(record->sceneCheck);
     if (!viewerHooks().start(configurationPath, record->hwnd, instance)) {
         char message[WsprintfBufferBytes];
         wsprintfA(message, "Error, cannot start Kelmira 95.\n");
@@ -111,6 +124,8 @@ void startViewer(NPP instance, PluginInstance* record) {
         DestroyWindow(record->hwnd);
         return;
     }
+    record->viewerStarted = true;
+    if (record->hasStartViewpoint) viewerHooks().goToViewpoint(record->startViewpoint);
     viewerHooks().markFirstFrameDue();
     SetTimer(record->hwnd, 1, 500, nullptr);
     SetTimer(record->hwnd, 2, 50, nullptr);
@@ -137,7 +152,7 @@ NPError NPP_New(NPMIMEType, NPP instance, uint16 mode, int16 argc, char* argn[],
     if (!instance) return NPERR_INVALID_INSTANCE_ERROR;
     auto* record = static_cast<PluginInstance*>(NPN_MemAlloc(sizeof(PluginInstance)));
     if (!record) return NPERR_OUT_OF_MEMORY_ERROR;
-    *record = {nullptr, mode, nullptr, nullptr};
+    *record = {nullptr, mode, nullptr, nullptr, false, false, Viewpoint{}, nullptr};
     instance->pdata = record;
     // Old pages write the tag as source, width, height: the second and third values. A
     // tag that names its width or height is read by the names wherever they stand (other
@@ -164,6 +179,8 @@ NPError NPP_Destroy(NPP instance, NPSavedData** save) {
     }
     if (record->window && record->hwnd) release(record);
     viewerHooks().shutdown();
+    if (record->sceneCheck) viewerHooks().setSceneCheck(nullptr);
+    record->viewerStarted = false;
     NPN_MemFree(record);
     instance->pdata = nullptr;
     if (current == instance) current = nullptr;
@@ -235,4 +252,36 @@ void NPP_URLNotify(NPP, const char*, NPReason reason, void* notifyData) {
 
 void NPP_Print(NPP instance, NPPrint* printInfo) {
     if (instance && printInfo && printInfo->mode == NP_FULL) printInfo->print.fullPrint.pluginPrinted = false;
+}
+
+NPError NPP_GetValue(NPP instance, NPPVariable variable, void* value) {
+    if (!instance || !recordOf(instance)) return NPERR_INVALID_INSTANCE_ERROR;
+    if (variable != NPPVkelmiraViewpoint) return NPERR_GENERIC_ERROR;
+    if (!value) return NPERR_INVALID_PARAM;
+    if (!viewerRunsFor(instance, recordOf(instance))) return NPERR_GENERIC_ERROR;
+    return viewerHooks().currentViewpoint(*static_cast<Viewpoint*>(value)) ? NPERR_NO_ERROR : NPERR_GENERIC_ERROR;
+}
+
+// The viewpoint is where the instance's viewer starts, and where a running one goes now.
+NPError NPP_SetValue(NPP instance, NPNVariable variable, void* value) {
+    if (!instance || !recordOf(instance)) return NPERR_INVALID_INSTANCE_ERROR;
+    PluginInstance* record = recordOf(instance);
+    switch (variable) {
+    case NPNVkelmiraViewpoint:
+        if (!value || !isFiniteViewpoint(*static_cast<const Viewpoint*>(value))) return NPERR_INVALID_PARAM;
+        record->startViewpoint = *static_cast<const Viewpoint*>(value);
+        record->hasStartViewpoint = true;
+        if (viewerRunsFor(instance, record)) viewerHooks().goToViewpoint(record->startViewpoint);
+        return NPERR_NO_ERROR;
+    case NPNVkelmiraSceneCheck:
+        record->sceneCheck = static_cast<SceneCheck*>(value);
+        if (viewerRunsFor(instance, record)) viewerHooks().setSceneCheck(record->sceneCheck);
+        return NPERR_NO_ERROR;
+    case NPNVkelmiraSceneCheckStep:
+        if (!value || value != record->sceneCheck) return NPERR_INVALID_PARAM;
+        return viewerRunsFor(instance, record) && viewerHooks().sceneCheckStep() ? NPERR_NO_ERROR
+                                                                                 : NPERR_GENERIC_ERROR;
+    default:
+        return NPERR_GENERIC_ERROR;
+    }
 }

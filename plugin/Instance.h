@@ -17,6 +17,9 @@ NPError NPP_DestroyStream(NPP instance, NPStream* stream, NPReason reason);
 void NPP_StreamAsFile(NPP instance, NPStream* stream, const char* fname);
 void NPP_URLNotify(NPP instance, const char* url, NPReason reason, void* notifyData);
 void NPP_Print(NPP instance, NPPrint* printInfo);
+// Only this module's own variables (NPAPI.h) are known; any other is NPERR_GENERIC_ERROR.
+NPError NPP_GetValue(NPP instance, NPPVariable variable, void* value);
+NPError NPP_SetValue(NPP instance, NPNVariable variable, void* value);
 
 // The bytes a stream may deliver at once: any amount.
 constexpr int32 WriteReadySize = 0x0FFFFFFF;

@@ -23,6 +23,8 @@ NPError NP_GetValue(void*, NPPVariable variable, void* value) {
             std::string(VersionResource::FileDescription) + " " + VersionResource::FileVersion;
         *static_cast<const char**>(value) = description.c_str();
         return NPERR_NO_ERROR;
+    default:  // an instance's values are the instance's to give
+        break;
     }
     return NPERR_INVALID_PARAM;
 }

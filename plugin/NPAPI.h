@@ -107,6 +107,22 @@ typedef void* jref;
 typedef void* const* JRIEnv;
 constexpr int JRI_NewGlobalRef_op = 10;
 
+// What a browser may ask of a module before starting it (NP_GetValue), and what it may
+// read of an instance (NPP_GetValue). The kelmira variables are this module's own: no
+// other browser asks for them, so a page's plug-in never meets them.
+enum NPPVariable {
+    NPPVpluginNameString = 1,
+    NPPVpluginDescriptionString = 2,
+    NPPVkelmiraViewpoint = 0x4B4C0001,  // value: Viewpoint* (plugin/Viewpoint.h), filled in
+};
+// What a browser may tell an instance (NPP_SetValue).
+enum NPNVariable {
+    NPNVkelmiraViewpoint = 0x4B4C0001,  // value: const Viewpoint*, where the view goes
+    // value: SceneCheck* (plugin/SceneCheck.h), to tell findings to; null for none
+    NPNVkelmiraSceneCheck = 0x4B4C0002,
+    NPNVkelmiraSceneCheckStep = 0x4B4C0003,  // value: the SceneCheck given; one step of its walk
+};
+
 // The plug-in side, filled in by NP_GetEntryPoints and NP_Initialize.
 struct NPPluginFuncs {
     uint16 size;
@@ -124,6 +140,10 @@ struct NPPluginFuncs {
     int16 (*event)(NPP instance, void* event);
     void (*urlnotify)(NPP instance, const char* url, NPReason reason, void* notifyData);
     jref javaClass;
+    // Later browsers' tables go on with these two; a module fills them in only when the
+    // table's size, which the browser sets, has room for them.
+    NPError (*getvalue)(NPP instance, NPPVariable variable, void* value);
+    NPError (*setvalue)(NPP instance, NPNVariable variable, void* value);
 };
 
 // The browser side, handed to NP_Initialize. `version` is (major << 8) | minor.
@@ -148,9 +168,6 @@ struct NPNetscapeFuncs {
     NPError (*posturlnotify)(NPP instance, const char* url, const char* target, uint32 len, const char* buf,
                              NPBool file, void* notifyData);
 };
-
-// What a browser may ask of a module before starting it (NP_GetValue).
-enum NPPVariable { NPPVpluginNameString = 1, NPPVpluginDescriptionString = 2 };
 
 // The module's exported entry points, as a host looks them up by name. They alone use the
 // system's standard calling convention on Windows; the tables' functions use the C one.

@@ -15,6 +15,10 @@ struct PluginInstance {
     uint16 mode;                // the embedding mode given to NPP_New
     HWND hwnd;                  // the subclassed window, or null
     WNDPROC previousProcedure;  // the browser's procedure of hwnd, given back on release
+    bool viewerStarted;         // the viewer runs for this instance
+    bool hasStartViewpoint;     // the browser gave a viewpoint: the viewer starts there
+    Viewpoint startViewpoint;
+    SceneCheck* sceneCheck;     // the browser's, while it checks the scene; else null
 };
 
 constexpr const char* InstancePropertyName = "instance->pdata";

@@ -16,6 +16,10 @@ int startNothing(const char*, HWND, NPP) {
 void shutdownNothing() {}
 void ignoreArrival(void*) {}
 void noFrame() {}
+int noViewpoint(const Viewpoint&) { return 0; }
+int noCurrentViewpoint(Viewpoint&) { return 0; }
+void noSceneCheck(SceneCheck*) {}
+int noSceneCheckStep() { return 0; }
 
 // Hands every message to the browser's own procedure of the window.
 LRESULT CALLBACK browserProcedureOnly(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -26,7 +30,8 @@ LRESULT CALLBACK browserProcedureOnly(HWND window, UINT message, WPARAM wParam, 
 
 // Constant-initialised, so a viewer registering from its own static initialiser cannot
 // run before this is set and then be overwritten.
-constexpr ViewerHooks NoViewer = {startNothing, shutdownNothing, ignoreArrival, noFrame, browserProcedureOnly};
+constexpr ViewerHooks NoViewer = {startNothing, shutdownNothing,    ignoreArrival, noFrame,         browserProcedureOnly,
+                                  noViewpoint,  noCurrentViewpoint, noSceneCheck,  noSceneCheckStep};
 ViewerHooks registered = NoViewer;
 
 }  // namespace
@@ -39,7 +44,11 @@ void registerViewerHooks(const ViewerHooks& hooks) {
     registered = {hooks.start ? hooks.start : fallback.start, hooks.shutdown ? hooks.shutdown : fallback.shutdown,
                   hooks.objectArrived ? hooks.objectArrived : fallback.objectArrived,
                   hooks.markFirstFrameDue ? hooks.markFirstFrameDue : fallback.markFirstFrameDue,
-                  hooks.windowProcedure ? hooks.windowProcedure : fallback.windowProcedure};
+                  hooks.windowProcedure ? hooks.windowProcedure : fallback.windowProcedure,
+                  hooks.goToViewpoint ? hooks.goToViewpoint : fallback.goToViewpoint,
+                  hooks.currentViewpoint ? hooks.currentViewpoint : fallback.currentViewpoint,
+                  hooks.setSceneCheck ? hooks.setSceneCheck : fallback.setSceneCheck,
+                  hooks.sceneCheckStep ? hooks.sceneCheckStep : fallback.sceneCheckStep};
 }
 
 const ViewerHooks& viewerHooks() { return registered; }

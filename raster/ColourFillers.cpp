@@ -40,10 +40,10 @@ void cornerColourSpan(uint8_t* row, const SpanEdge<3>& l, const SpanEdge<3>& r) 
         spanlanes::QuantityLanes red(l.q[0].value, r.q[0].value - l.q[0].value, steps);
         spanlanes::QuantityLanes green(l.q[1].value, r.q[1].value - l.q[1].value, steps);
         spanlanes::QuantityLanes blue(l.q[2].value, r.q[2].value - l.q[2].value, steps);
-        // pack565 = ((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3), on 16-bit lanes.
+        // pack565 on 16-bit lanes.
         const auto packed = [&] {
-            return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(red.value(), _mm_set1_epi16(0xF8)), 8),
-                                             _mm_slli_epi16(_mm_and_si128(green.value(), _mm_set1_epi16(0xFC)), 3)),
+            return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(red.value(), _mm_set1_epi16(ChannelBits5)), 8),
+                                             _mm_slli_epi16(_mm_and_si128(green.value(), _mm_set1_epi16(ChannelBits6)), 3)),
                                 _mm_srli_epi16(blue.value(), 3));
         };
         const __m128i opaque = _mm_set1_epi16(1);  // no texels: every pixel is written

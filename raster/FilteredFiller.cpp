@@ -1,5 +1,6 @@
 // The bilinear bands shown while the view is at rest: 8.8 fixed-point texture
 // coordinates, four texels blended per pixel, channel by channel, then lit.
+#include "display/Target.h"
 #include "raster/TexelSources.h"
 #include "raster/TexturedBands.h"
 
@@ -57,19 +58,19 @@ public:
         m_u88 = _mm_add_epi32(m_u88, m_groupStepU88);
         m_v88 = _mm_add_epi32(m_v88, m_groupStepV88);
 
-        // red565 = ((p >> 8) & 0xF8) | 7, green565 = ((p >> 3) & 0xFC) | 3, blue565 = ((p << 3) & 0xF8) | 7.
-        const __m128i redBits = _mm_set1_epi16(0xF8), greenBits = _mm_set1_epi16(0xFC);
+        // redBits565, greenBits565 and blueBits565 of each texel.
+        const __m128i redBits = _mm_set1_epi16(ChannelBits5), greenBits = _mm_set1_epi16(ChannelBits6);
         const __m128i red = blend(_mm_and_si128(_mm_srli_epi16(top, 8), redBits),
                                   _mm_and_si128(_mm_srli_epi16(bottom, 8), redBits), weightsU, weightsV);
         const __m128i green = blend(_mm_and_si128(_mm_srli_epi16(top, 3), greenBits),
                                     _mm_and_si128(_mm_srli_epi16(bottom, 3), greenBits), weightsU, weightsV);
         const __m128i blue = blend(_mm_and_si128(_mm_slli_epi16(top, 3), redBits),
                                    _mm_and_si128(_mm_slli_epi16(bottom, 3), redBits), weightsU, weightsV);
-        // pack565 of (red + 7, green + 3, blue + 7).
-        const __m128i seven = _mm_set1_epi32(7);
-        const __m128i r = _mm_slli_epi32(_mm_and_si128(_mm_add_epi32(red, seven), _mm_set1_epi32(0xF8)), 8);
-        const __m128i g = _mm_slli_epi32(_mm_and_si128(_mm_add_epi32(green, _mm_set1_epi32(3)), _mm_set1_epi32(0xFC)), 3);
-        const __m128i b = _mm_srli_epi32(_mm_add_epi32(blue, seven), 3);
+        // pack565 of the blends with the extractors' low ones added.
+        const __m128i ones5 = _mm_set1_epi32(LowOnes5), ones6 = _mm_set1_epi32(LowOnes6);
+        const __m128i r = _mm_slli_epi32(_mm_and_si128(_mm_add_epi32(red, ones5), _mm_set1_epi32(ChannelBits5)), 8);
+        const __m128i g = _mm_slli_epi32(_mm_and_si128(_mm_add_epi32(green, ones6), _mm_set1_epi32(ChannelBits6)), 3);
+        const __m128i b = _mm_srli_epi32(_mm_add_epi32(blue, ones5), 3);
         return _mm_or_si128(_mm_or_si128(r, g), b);
     }
 

@@ -34,7 +34,7 @@ namespace lighting {
 
 constexpr int RoundingHalf = 128;  // 8.8
 
-constexpr int LargestField5 = 31, LargestField6 = 63;  // red and blue, green
+constexpr int LargestField5 = Field5Mask, LargestField6 = Field6Mask;  // red and blue, green
 
 inline int litField(int field, int light88, int highlight88, int largest) {
     return std::min(largest, (field * light88 + highlight88 + RoundingHalf) >> 8);
@@ -80,9 +80,10 @@ using LaneValues = CarriedValues<spanlanes::QuantityLanes, Quantities>;
 
 // Eight texels lit field by field, as litTexel does one.
 inline __m128i litTexels(__m128i texels, const __m128i (&light88)[3], const __m128i (&highlight88)[3]) {
-    // redField565 = p >> 11, greenField565 = (p >> 5) & 0x3F, blueField565 = p & 0x1F.
-    const __m128i fields[3] = {_mm_srli_epi16(texels, 11), _mm_and_si128(_mm_srli_epi16(texels, 5), _mm_set1_epi16(0x3F)),
-                               _mm_and_si128(texels, _mm_set1_epi16(0x1F))};
+    // redField565, greenField565, blueField565.
+    const __m128i fields[3] = {_mm_srli_epi16(texels, RedShift565),
+                               _mm_and_si128(_mm_srli_epi16(texels, GreenShift565), _mm_set1_epi16(Field6Mask)),
+                               _mm_and_si128(texels, _mm_set1_epi16(Field5Mask))};
     const int16_t largest[3] = {LargestField5, LargestField6, LargestField5};
     __m128i lit[3];
     for (int c = 0; c < 3; ++c) {
@@ -91,7 +92,7 @@ inline __m128i litTexels(__m128i texels, const __m128i (&light88)[3], const __m1
         lit[c] = _mm_min_epi16(_mm_srli_epi16(sum, 8), _mm_set1_epi16(largest[c]));
     }
     // packFields565.
-    return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(lit[0], 11), _mm_slli_epi16(lit[1], 5)), lit[2]);
+    return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(lit[0], RedShift565), _mm_slli_epi16(lit[1], GreenShift565)), lit[2]);
 }
 
 #endif

@@ -10,8 +10,8 @@
 // are drawn on 16-bit targets only; colours and outlines on 8-bit ones too, as palette
 // indices.
 //
-// The main camera calls these for each polygon it has clipped and projected; the window
-// procedure sets the view motion before each redraw.
+// The main camera calls these for each polygon it has clipped and projected, with the
+// filter the frame redraw chose for the frame.
 #pragma once
 
 #include "raster/EdgeStepper.h"
@@ -79,24 +79,22 @@ struct TexelMap {
 
 enum class Transparency { Opaque, ZeroIsTransparent };
 
-// Whether the view is moving (nearest-texel spans) or at rest (bilinear spans). The
-// window procedure sets it before each redraw; module-wide, like the display's target.
-enum class ViewMotion { Moving, AtRest };
-void setViewMotion(ViewMotion motion);
-ViewMotion viewMotion();
+// The texels a textured span shows: the nearest ones while the view moves, bilinear
+// blends of four once it has come to rest (for pixmaps below MaxFilteredSize a side).
+enum class Filter { Moving, AtRest };
 
 // Fills one convex outline of `count` vertices (the closing copy after the last vertex,
 // if any, is not counted). The outline and its records are modified in place: vertices
 // are clamped to the current target and repeated vertices are removed together with
 // their records. Draws nothing on an 8-bit target or for an empty TexelMap.
 void fillTexturedPolygon(ScreenPoint* outline, int count, const TexelMap& map, TextureVertex* records,
-                         Transparency transparency);
+                         Transparency transparency, Filter filter);
 // The same with the texture lit per pixel from lighting carried across the polygon like
 // u and v (see raster/Lighting.h for the arithmetic). Transparency goes by the texel.
 void fillLitTexturedPolygon(ScreenPoint* outline, int count, const TexelMap& map, LitTextureVertex* records,
-                            Transparency transparency);
+                            Transparency transparency, Filter filter);
 void fillColourLitTexturedPolygon(ScreenPoint* outline, int count, const TexelMap& map,
-                                  ColourLitTextureVertex* records, Transparency transparency);
+                                  ColourLitTextureVertex* records, Transparency transparency, Filter filter);
 
 // The same walk without texture: one colour (the display's packed pixel of it: 5-6-5, or
 // the palette index on an 8-bit target), a colour per vertex carried across exactly on a

@@ -12,8 +12,6 @@ namespace {
 
 using polygonwalk::Band;
 
-ViewMotion currentMotion = ViewMotion::Moving;
-
 // Texture coordinates come from geometry files. Bounding them keeps every edge and span
 // delta, and a stepper that overshoots its edge by a step or two, inside an int; the
 // general filler repeats the pixmap long before coordinates get that large.
@@ -61,10 +59,9 @@ public:
     static constexpr int Quantities = 2 + Light::Quantities;
     using Edge = SpanEdge<Quantities>;
 
-    TexturedPolygon(const Record* records, const TexelMap& map, Transparency transparency)
+    TexturedPolygon(const Record* records, const TexelMap& map, Transparency transparency, Filter filter)
         : m_records(records), m_map(map), m_transparency(transparency), m_pitchBytes(targetPitchBytes()),
-          m_filtered(viewMotion() == ViewMotion::AtRest && map.width < MaxFilteredSize &&
-                     map.height < MaxFilteredSize) {}
+          m_filtered(filter == Filter::AtRest && map.width < MaxFilteredSize && map.height < MaxFilteredSize) {}
 
     int quantity(int vertex, int k) const { return RecordQuantities<Light, Record>::value(m_records[vertex], k); }
 
@@ -101,7 +98,8 @@ private:
 };
 
 template <typename Light, typename Record>
-void fillTextured(ScreenPoint* outline, int count, const TexelMap& map, Record* records, Transparency transparency) {
+void fillTextured(ScreenPoint* outline, int count, const TexelMap& map, Record* records, Transparency transparency,
+                  Filter filter) {
     if (!records) return;
     count = polygonwalk::prepareOutline(outline, records, count);
     for (int i = 0; i < count; ++i) {
@@ -111,26 +109,23 @@ void fillTextured(ScreenPoint* outline, int count, const TexelMap& map, Record* 
     }
     // Only 16-bit targets are drawn on; an 8-bit one gets no filler at all.
     if (count < 1 || bytesPerPixel() != 2 || !map.texels || map.width < 1 || map.height < 1) return;
-    TexturedPolygon<Light, Record> polygon(records, map, transparency);
+    TexturedPolygon<Light, Record> polygon(records, map, transparency, filter);
     polygonwalk::PolygonWalk<TexturedPolygon<Light, Record>>(outline, count, polygon).run();
 }
 
 }  // namespace
 
-void setViewMotion(ViewMotion motion) { currentMotion = motion; }
-ViewMotion viewMotion() { return currentMotion; }
-
 void fillTexturedPolygon(ScreenPoint* outline, int count, const TexelMap& map, TextureVertex* records,
-                         Transparency transparency) {
-    fillTextured<lighting::Unlit>(outline, count, map, records, transparency);
+                         Transparency transparency, Filter filter) {
+    fillTextured<lighting::Unlit>(outline, count, map, records, transparency, filter);
 }
 
 void fillLitTexturedPolygon(ScreenPoint* outline, int count, const TexelMap& map, LitTextureVertex* records,
-                            Transparency transparency) {
-    fillTextured<lighting::IntensityLight>(outline, count, map, records, transparency);
+                            Transparency transparency, Filter filter) {
+    fillTextured<lighting::IntensityLight>(outline, count, map, records, transparency, filter);
 }
 
 void fillColourLitTexturedPolygon(ScreenPoint* outline, int count, const TexelMap& map,
-                                  ColourLitTextureVertex* records, Transparency transparency) {
-    fillTextured<lighting::ColourLight>(outline, count, map, records, transparency);
+                                  ColourLitTextureVertex* records, Transparency transparency, Filter filter) {
+    fillTextured<lighting::ColourLight>(outline, count, map, records, transparency, filter);
 }

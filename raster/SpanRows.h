@@ -56,9 +56,9 @@ struct PixelOutput {
     // target's pixels.
     static void writeEight(uint8_t* row, int x, __m128i texels, __m128i values) {
         uint8_t* at = row + 2 * static_cast<ptrdiff_t>(x);
-        if (To555)  // to555: (p & 0x1F) | ((p >> 1) & 0x7FE0)
-            values = _mm_or_si128(_mm_and_si128(values, _mm_set1_epi16(0x1F)),
-                                  _mm_and_si128(_mm_srli_epi16(values, 1), _mm_set1_epi16(0x7FE0)));
+        if (To555)  // to555
+            values = _mm_or_si128(_mm_and_si128(values, _mm_set1_epi16(BlueMask555)),
+                                  _mm_and_si128(_mm_srli_epi16(values, 1), _mm_set1_epi16(RedMask555 | GreenMask555)));
         if (SkipZero) {
             const __m128i keep = _mm_cmpeq_epi16(texels, _mm_setzero_si128());
             const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));

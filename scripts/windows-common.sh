@@ -66,5 +66,5 @@ ensure_windows_dependencies() {
 build_windows() {
     local dir=$1; shift
     build "$dir" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DKELMIRA_WINDOWS_DEPS="$WINDOWS_DEPS/prefix" \
-        -DCMAKE_BUILD_TYPE=Release "$@"
+        -DCMAKE_BUILD_TYPE=Release -DKELMIRA_WERROR=ON "$@"
 }

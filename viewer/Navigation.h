@@ -2,6 +2,8 @@
 // The window procedure turns messages into these calls; nothing here knows of windows.
 #pragma once
 
+#include "camera/Vector3D.h"
+
 class Projector3D;
 
 // Buttons held during a mouse move (the MK_ flags of the message).
@@ -22,6 +24,8 @@ enum class KeyAction { None, Moved, Close };
 // Tilt and swing accumulate for the life of the module; anchors and latches live while
 // the buttons are held.
 struct NavigationState {
+    // Last camera origin that lay inside some entry's sphere (kept with limitToVisible).
+    Vector3D savedViewpoint;
     struct Anchor {
         int x = -1, y = -1;
         bool present() const { return x != -1 || y != -1; }

@@ -7,12 +7,10 @@
 #include "plugin/Plugin.h"
 #include "raster/Raster.h"
 #include "viewer/DynamicScenery.h"
+#include "viewer/SceneChecking.h"
 #include "viewer/ViewerState.h"
 
 namespace {
-
-// Far to near by the mean depth of each polygon cut at the near plane.
-constexpr int FrameSortMode = 4;
 
 // The client rectangle in screen coordinates, moved one pixel left and one pixel up.
 RECT destinationRectangle(HWND window) {
@@ -70,8 +68,7 @@ bool renderScene(MainProjector& camera) {
     // uncovered, the previous frame (or the placeholder) must not show through.
     clearTarget();
     if (viewer.scenery) viewer.scenery->draw(camera, scratch);
-    setViewMotion(frame.viewAtRest ? ViewMotion::AtRest : ViewMotion::Moving);
-    camera.render(FrameSortMode);
+    camera.render(FarthestByCutMeanZ, frame.viewAtRest ? Filter::AtRest : Filter::Moving);
     camera.freeBuffers();
     return true;
 }
@@ -81,7 +78,8 @@ bool renderScene(MainProjector& camera) {
 void redraw(HWND window) {
     IDirectDrawSurface* primary = theScreen().primarySurface();
     IDirectDrawSurface* back = theScreen().backSurface();
-    if (!primary || !viewer.camera) return;
+    // A frame would load the entry around the viewpoint in the middle of a scene check's walk.
+    if (!primary || !viewer.camera || sceneCheckRuns()) return;
     const RECT destination = destinationRectangle(window);
     if (!back) {
         showCannotDraw(primary, destination);

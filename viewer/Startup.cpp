@@ -15,6 +15,7 @@
 #include "viewer/Viewer.h"
 #include "viewer/ViewerSettings.h"
 #include "viewer/ViewerState.h"
+#include "viewer/Viewpoints.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ int startViewer(const char* configPath, HWND window, NPP instance) {
     const int halfExtentX = static_cast<int>(hx);
     const int halfExtentY = static_cast<int>(vy);
     viewer.camera = new (std::nothrow)
-        MainProjector(Vector3D{1, 0, 0}, Vector3D{0, 0, 1}, Vector3D{0, 1, 0}, Vector3D{0, 0, 0}, ProjectionDistance,
+        MainProjector(StartRight, StartUp, StartForward, Vector3D{0, 0, 0}, ProjectionDistance,
                       static_cast<float>(halfExtentX * 0.4),
                       static_cast<float>(halfExtentY * 0.5555555555555556), nullptr, viewer.centreX, viewer.centreY,
                       halfExtentX, halfExtentY);

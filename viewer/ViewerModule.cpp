@@ -15,5 +15,6 @@ struct Registration {
 }  // namespace
 
 void registerViewer() {
-    registerViewerHooks(ViewerHooks{startViewer, shutdownViewer, objectArrived, markStarted, viewerWindowProcedure});
+    registerViewerHooks(ViewerHooks{startViewer, shutdownViewer, objectArrived, markStarted, viewerWindowProcedure,
+                                    goToViewpoint, currentViewpoint, setSceneCheck, sceneCheckStep});
 }

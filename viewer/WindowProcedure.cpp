@@ -17,8 +17,6 @@ constexpr UINT_PTR RedrawTimer = 1;  // every 500 ms: the filtered frame once th
 constexpr UINT_PTR SwapInTimer = 2;  // every 50 ms: one swapped-out image back into memory
 const char* const LinkWindowName = "ObjectViewer";
 
-// Last camera origin that lay inside some entry's sphere (kept with limitToVisible).
-Vector3D savedViewpoint;
 POINT previousTimerCursor{-1, -1};
 
 void invalidate(HWND window) { InvalidateRect(window, nullptr, FALSE); }
@@ -37,9 +35,9 @@ void keepViewpointVisible() {
     identity.reset();
     frame.entryAtViewpoint = viewer.scenery->findEntryAt(*viewer.camera, identity);
     if (frame.entryAtViewpoint)
-        viewer.camera->getOrigin(savedViewpoint);
+        viewer.camera->getOrigin(navigation.savedViewpoint);
     else
-        viewer.camera->setOrigin(savedViewpoint);
+        viewer.camera->setOrigin(navigation.savedViewpoint);
 }
 
 LRESULT onPaint(HWND window) {

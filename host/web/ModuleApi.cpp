@@ -4,12 +4,14 @@
 #include "host/web/CanvasFrame.h"
 #include "host/web/WebBrowser.h"
 #include "plugin/EntryPoints.h"
+#include "plugin/Viewpoint.h"
 #include "viewer/Viewer.h"
 
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -111,6 +113,23 @@ EMSCRIPTEN_KEEPALIVE void kelmira_pump(double nowMs) {
 
 // The area's pixels for the canvas (width x height x 4 bytes), or 0 when out of memory.
 EMSCRIPTEN_KEEPALIVE const uint8_t* kelmira_frame() { return browser ? frame.convert(browser->area()) : nullptr; }
+
+// The viewpoint as text, X,Y,Z,HEADING,TILT: where the plug-in starts when given before
+// its scene file, else where it goes now. 1 when taken; 0 for text that is no viewpoint.
+EMSCRIPTEN_KEEPALIVE int kelmira_set_viewpoint(double nowMs, const char* text) {
+    Viewpoint viewpoint;
+    WebBrowser* b = at(nowMs);
+    return b && parseViewpoint(text, viewpoint) && b->setViewpoint(viewpoint);
+}
+
+// Where the view is, as that text; empty while the plug-in has not started. Valid until
+// the next call.
+EMSCRIPTEN_KEEPALIVE const char* kelmira_viewpoint() {
+    static std::string text;
+    Viewpoint viewpoint;
+    text = browser && browser->viewpoint(viewpoint) ? viewpointText(viewpoint) : "";
+    return text.c_str();
+}
 
 // 1 while the cursor over the area is the link cursor.
 EMSCRIPTEN_KEEPALIVE int kelmira_link_cursor() { return desktop::cursorShape() == desktop::CursorShape::UpArrow; }

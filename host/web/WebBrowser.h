@@ -11,6 +11,7 @@
 #include "host/web/WebBackend.h"
 #include "platform/Desktop.h"
 #include "plugin/NPAPI.h"
+#include "plugin/Viewpoint.h"
 
 #include <optional>
 #include <string>
@@ -50,6 +51,12 @@ public:
     void key(int virtualKey, bool down);
     // Runs every message that is due now (timers included).
     void pump();
+
+    // The instance's viewpoint: where it starts (given before its scene file) or, once
+    // started, goes now (running the messages that causes), and where it is. False when
+    // the plug-in takes or tells none.
+    bool setViewpoint(const Viewpoint& viewpoint);
+    bool viewpoint(Viewpoint& viewpoint);
 
     // False once the plug-in has destroyed its window (it could not start, or was closed).
     bool areaAlive() const;

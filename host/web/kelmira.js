@@ -13,6 +13,12 @@
 //   clock      'real' (the default) or 'manual': time stands still until
 //              Kelmira.clock.advance(ms) moves it, and fetched files are handed over only
 //              then, as `kelmira render` does, so that tests get the same frames
+//   viewpointInUrl  true (the default): each viewer's viewpoint lives in the page's address,
+//              #kelmira=X,Y,Z,HEADING,TILT, one per viewer in the order they were found,
+//              separated by ';' (an empty one: where the scene starts); a viewer starts
+//              at its own, and the address follows the views as they move (replaced, not
+//              added to the history, at most twice a second). A page whose address has a
+//              fragment of its own keeps it. false: the address is neither read nor changed.
 (function () {
     'use strict';
     if (window.Kelmira) return;  // already on the page (the page's own copy and the extension's)
@@ -22,6 +28,8 @@
     const LargestFileBytes = 256 * 1024 * 1024;
     const LongestFileName = 255;
     const Policies = ['same-origin', 'any-http', 'none'];
+    const FragmentPrefix = '#kelmira=';
+    const FragmentIntervalMs = 500;  // browsers refuse pages that replace their address too often
     // Virtual-key codes of the keys the viewer can be given.
     const NamedKeys = {
         Enter: 13, Shift: 16, Control: 17, Escape: 27, ' ': 32,
@@ -34,8 +42,10 @@
     const settings = readSettings(window.KelmiraConfig || {});
     const clock = settings.clock === 'manual' ? manualClock() : realClock();
     const players = [];
+    let nextIndex = 0;
     const fetched = new Map();  // absolute URL -> promise of its bytes, shared by the page's viewers
     let module = null;          // promise of { factory, wasm }
+    const viewpoints = addressViewpoints();
 
     function readSettings(given) {
         const script = document.currentScript;
@@ -44,6 +54,7 @@
             baseUrl: given.baseUrl || document.baseURI,
             filesUrl: given.filesUrl || (script && script.src ? new URL('.', script.src).href : document.baseURI),
             clock: given.clock || 'real',
+            viewpointInUrl: given.viewpointInUrl !== false,
         };
         if (!Policies.includes(chosen.urlPolicy)) {
             console.warn(`Kelmira: unknown urlPolicy ${JSON.stringify(chosen.urlPolicy)}; using 'none'`);
@@ -88,6 +99,63 @@
             const dues = players.map((p) => p.nextTimer()).filter((due) => due >= 0);
             return dues.length ? Math.min(...dues) : -1;
         }
+    }
+
+    // The viewpoints in the page's address: what each viewer, by the order it was found,
+    // starts at; the address is kept up to date as they move.
+    function addressViewpoints() {
+        let given = [];  // from the address: a viewpoint's text, or '' for none
+        let ours = settings.viewpointInUrl && (location.hash === '' || location.hash.startsWith(FragmentPrefix));
+        let timer = null, lastWriteMs = -Infinity, written = location.hash;
+
+        function read() {
+            if (!location.hash.startsWith(FragmentPrefix)) return [];
+            let text = location.hash.slice(FragmentPrefix.length);
+            try {
+                text = decodeURIComponent(text);
+            } catch (error) { /* kept as written */ }
+            return text.split(';').map((item) => item.trim());
+        }
+
+        function write() {
+            timer = null;
+            lastWriteMs = performance.now();
+            const items = [];
+            players.forEach((player) => { items[player.index] = player.viewpointForAddress(); });
+            for (let i = 0; i < given.length; ++i) if (items[i] === undefined) items[i] = given[i];
+            while (items.length && !items[items.length - 1]) items.pop();
+            const hash = items.length ? FragmentPrefix + Array.from(items, (item) => item || '').join(';') : '';
+            if (hash === written) return;
+            const url = new URL(location.href);
+            url.hash = hash;
+            try {
+                history.replaceState(history.state, '', url.href);
+                written = hash;
+            } catch (error) {
+                console.warn(`Kelmira: the page's address cannot hold the viewpoint: ${error.message}`);
+                ours = false;
+            }
+        }
+
+        if (ours) {
+            given = read();
+            // A link followed within the page (the same page with other viewpoints).
+            window.addEventListener('hashchange', () => {
+                if (location.hash === written || !location.hash.startsWith(FragmentPrefix)) return;
+                written = location.hash;
+                given = read();
+                for (const player of players) if (given[player.index]) player.goTo(given[player.index]);
+            });
+        }
+        return {
+            // The viewpoint viewer index starts at, or ''.
+            startOf: (index) => (ours && given[index]) || '',
+            // A viewer moved: the address follows, at most once per interval.
+            moved() {
+                if (!ours || timer !== null) return;
+                timer = setTimeout(write, Math.max(0, lastWriteMs + FragmentIntervalMs - performance.now()));
+            },
+        };
     }
 
     function loadModule() {
@@ -203,6 +271,9 @@
             this.at = null;  // the last cursor position given, in canvas pixels
             this.messages = [];
             this.allocated = [];
+            this.index = nextIndex++;  // among the viewers found on this page, for its address
+            this.viewpoint = '';       // where the view was at the last look, once started
+            this.moved = false;        // since it started
             this.buildElements();
             element.replaceWith(this.wrapper);
             this.started = this.start().catch((error) => this.report(`the viewer cannot start: ${error.message}`));
@@ -261,6 +332,9 @@
                 this.strings(this.attributes.map((a) => a[0])), this.strings(this.attributes.map((a) => a[1])),
                 this.string(this.type));
             if (error) throw new Error(`the plug-in refused to start (error ${error})`);
+            const start = viewpoints.startOf(this.index);
+            if (start && !this.call('kelmira_set_viewpoint', clock.now(), this.string(start)))
+                console.warn(`Kelmira: ${JSON.stringify(start)} in the page's address is no viewpoint (X,Y,Z,HEADING,TILT)`);
             let url, bytes;
             try {
                 url = fileUrl(this.source);
@@ -417,11 +491,33 @@
                 this.report('the viewer was closed');
             }
             this.canvas.style.cursor = this.call('kelmira_link_cursor') ? 'pointer' : 'default';
+            this.lookAtViewpoint();
             if (this.timer !== null) clearTimeout(this.timer);
             this.timer = null;
             if (clock.manual || document.hidden) return;
             const due = this.nextTimer();
             if (due >= 0) this.timer = setTimeout(() => this.pump(), Math.max(0, due - clock.now()));
+        }
+
+        // Notes where the view is; once it has moved from where it started, the page's
+        // address follows it.
+        lookAtViewpoint() {
+            const now = this.module.UTF8ToString(this.call('kelmira_viewpoint'));
+            if (!now || now === this.viewpoint) return;
+            if (this.viewpoint) this.moved = true;
+            this.viewpoint = now;
+            if (this.moved) viewpoints.moved();
+        }
+
+        // What the address holds for this viewer: where it is once it has moved; until
+        // then nothing of its own.
+        viewpointForAddress() { return this.moved ? this.viewpoint : undefined; }
+
+        goTo(viewpoint) {
+            if (!this.module || this.stopped) return;
+            if (!this.call('kelmira_set_viewpoint', clock.now(), this.string(viewpoint)))
+                console.warn(`Kelmira: ${JSON.stringify(viewpoint)} in the page's address is no viewpoint (X,Y,Z,HEADING,TILT)`);
+            this.afterInput();
         }
 
         listen() {

@@ -1,6 +1,6 @@
 // The four-wall frame of the camera benchmarks, native (camera_bench) and web (web_bench):
 // a box of four textured walls around the eye drawn at 640 x 480 through the viewer's whole
-// camera path: allocateBuffers, vertices and polygons added, render(4) (classification,
+// camera path: allocateBuffers, vertices and polygons added, render (classification,
 // depth sort, clipping, outlines) and the span fillers.
 #pragma once
 
@@ -34,7 +34,7 @@ inline std::vector<uint16_t> makeTexture(unsigned seed) {
 
 // The walls' owner and their image store in one: wall k shows pixmap k + 1 upright over
 // its corners given bottom-left, bottom-right, top-right, top-left.
-class WallScene : public PixmapSource, public TextureRecordSource {
+class WallScene final : public PixmapSource, public TextureRecordSource {
 public:
     WallScene() {
         for (int k = 0; k < Walls; ++k) m_textures[k] = makeTexture(k + 1);
@@ -105,7 +105,7 @@ public:
     }
 
     // One frame into the display's current target; false when the buffers cannot be had.
-    bool draw(WallScene& scene) {
+    bool draw(WallScene& scene, Filter filter) {
         // Walls 100 units to each side of the eye and 150 up and down.
         const float r = 100, h = 150;
         static const Vector3D corners[Walls][Corners] = {
@@ -126,11 +126,11 @@ public:
             const int polygon = k + 1;
             std::memcpy(attributes, &owner, 4);
             std::memcpy(attributes + 4, &polygon, 4);
-            attributes[8] = 2;  // texture only
+            attributes[8] = RecordTextureOnly;
             int* slots = m_camera.addPolygon(attributes, Texture24, AttributeSize);
             for (int c = 0; c < Corners; ++c) slots[c] = first + Corners * k + c + 1;
         }
-        m_camera.render(4);
+        m_camera.render(FarthestByCutMeanZ, filter);
         return true;
     }
 

@@ -19,7 +19,7 @@ constexpr int ScreenWidth = 160;
 constexpr int ScreenHeight = 120;
 
 // An image store of one 4 x 4 pixmap (id 5) that records how the camera uses it.
-class FakePixmaps : public PixmapSource {
+class FakePixmaps final : public PixmapSource {
 public:
     FakePixmaps() { resize(4, 4); }
     int getWidth(int id) override { return id == Id ? width : 0; }
@@ -54,7 +54,7 @@ public:
 };
 
 // The owner of textured polygons: the whole pixmap over every corner quad.
-class FakeOwner : public TextureRecordSource {
+class FakeOwner final : public TextureRecordSource {
 public:
     explicit FakeOwner(FakePixmaps& pixmaps) : m_pixmaps(pixmaps) {}
     int textureRecords24(int corners, const uint8_t* attributes, const uint8_t* lighting, PixmapSource*& pixmaps,
@@ -212,7 +212,7 @@ TEST_F(Camera, ClippedOutlineMeetsTheViewBorderAndCarriesItsRecords) {
     const int numbers[4] = {first, first + 1, first + 2, first + 3};
     int uv[4][2] = {{0, 0}, {40, 0}, {40, 10}, {0, 10}};
     uint8_t* records = reinterpret_cast<uint8_t*>(uv);
-    camera.setInterpolationMode(6);
+    camera.setInterpolationMode(InterpolateTexture24);
     Vector3D* clipped = nullptr;
     const int n = camera.screenPolygon(numbers, 4, 0, &records, 8, &clipped);
     ASSERT_EQ(n, 4);
@@ -245,7 +245,7 @@ TEST_F(Camera, ProgressCallbackCountsPolygonsOverTheCameraLife) {
     const int numbers[4] = {first, first + 1, first + 2, first + 3};
     const uint8_t record[4] = {0, 0, 0, 0};
     for (int frame = 0; frame < 2; ++frame) {
-        for (int i = 0; i < 20; ++i, ++drawnSoFar) camera.drawPolygon(numbers, record, 1);
+        for (int i = 0; i < 20; ++i, ++drawnSoFar) camera.drawPolygon(numbers, record, 1, Filter::Moving);
     }
     EXPECT_EQ(calls, (std::vector<int>{0, 16, 32}));
 }
@@ -254,7 +254,7 @@ TEST_F(Camera, CornerColourPaletteValuesOnAnEightBitTarget) {
     installPixelFunctions(1);
     const int first = addVertices({{0, 20, 0}, {1, 20, 0}, {1, 20, 1}});
     addPolygon(CornerColourPolygon, {200, 100, 100, 160, 0, 0, 0, 240, 0}, {first, first + 1, first + 2});
-    camera.render(4);
+    camera.render(FarthestByCutMeanZ, Filter::Moving);
     // The red ramp chosen by the first corner holds for every corner, even the green one.
     EXPECT_EQ(camera.vertexValues()[0], 0x6C);
     EXPECT_EQ(camera.vertexValues()[1], 0x6A);
@@ -273,7 +273,7 @@ TEST_F(Camera, PaletteRamps) {
         camera.allocateBuffers(1, 3, 4, 76);
         const int first = addVertices({{0, 20, 0}, {1, 20, 0}, {1, 20, 1}});
         addPolygon(CornerColourPolygon, {c.r, c.g, c.b, c.r, c.g, c.b, c.r, c.g, c.b}, {first, first + 1, first + 2});
-        camera.render(4);
+        camera.render(FarthestByCutMeanZ, Filter::Moving);
         EXPECT_EQ(camera.vertexValues()[2], c.value);
     }
 }
@@ -283,7 +283,7 @@ TEST_F(Camera, TextureOnlyPolygonGetsRecordsLocksAndIsMarkedDrawn) {
     FakeOwner owner(pixmaps);
     const int first = addWall(20, -5, 5, 5);
     addPolygon(Texture24, textured(owner.handle.handle(), 3, 2 | 4), {first, first + 1, first + 2, first + 3});
-    camera.render(4);
+    camera.render(FarthestByCutMeanZ, Filter::Moving);
     EXPECT_EQ(owner.calls24, 1);
     EXPECT_EQ(owner.lastCorners, 4);
     EXPECT_EQ(owner.lastPolygon, 3);
@@ -310,7 +310,7 @@ TEST_F(Camera, TexturedTypesChooseTheirRecords) {
         camera.allocateBuffers(1, 4, 4, 76);
         const int first = addWall(20, -5, 5, 5);
         addPolygon(c.type, textured(owner.handle.handle(), 1, 0), {first, first + 1, first + 2, first + 3});
-        camera.render(4);
+        camera.render(FarthestByCutMeanZ, Filter::Moving);
         EXPECT_EQ(owner.calls16, c.calls16);
         EXPECT_EQ(owner.calls24, c.calls24);
         EXPECT_EQ(pixmaps.locks, c.locks);
@@ -333,7 +333,7 @@ TEST_F(Camera, TexturedPolygonFailuresEndOnlyThatPolygon) {
     addPolygon(Texture24, textured(staleOwner, 1, 2), {wall, wall + 1, wall + 2, wall + 3});
     addPolygon(Texture24, textured(owner.handle.handle(), 1, 2), {wall, wall + 1, wall + 2, wall + 3});
     addPolygon(Texture24, textured(owner.handle.handle(), 2, 2), {behind, behind + 1, behind + 2, behind + 3});
-    camera.render(4);
+    camera.render(FarthestByCutMeanZ, Filter::Moving);
     EXPECT_EQ(owner.calls24, 1);  // the stale owner is not followed; the polygon behind is dropped
     EXPECT_EQ(pixmaps.locks, 1);
     EXPECT_EQ(pixmaps.unlocks, 0);  // the refused lock leaves nothing to unlock
@@ -354,7 +354,7 @@ TEST_F(Camera, TexturedRectangleLocksItsPixmapThroughTheTableHandle) {
     const uint32_t none = table + 1000;
     std::memcpy(&stale[0], &none, 4);
     addPolygon(TexturedRectangle, stale, {first, first + 1, first + 2, first + 3});
-    camera.render(4);
+    camera.render(FarthestByCutMeanZ, Filter::Moving);
     EXPECT_EQ(pixmaps.locks, 1);
     EXPECT_EQ(pixmaps.unlocks, 1);
     EXPECT_EQ(pixmaps.drawn, (std::vector<int>{FakePixmaps::Id}));
@@ -397,7 +397,7 @@ TEST_F(Camera, OffscreenViewportDrawsIntoTheBackSurface) {
     FakeOwner owner(pixmaps);
     const int first = addWall(20, -5, 5, 5);
     addPolygon(Texture24, textured(owner.handle.handle(), 1, 2), {first, first + 1, first + 2, first + 3});
-    camera.render(4);
+    camera.render(FarthestByCutMeanZ, Filter::Moving);
     EXPECT_EQ(back[49 * ScreenWidth + 65], 0x0100);
     EXPECT_EQ(screen[50 * ScreenWidth + 66], 0);
     camera.closeViewport();
@@ -428,7 +428,7 @@ TEST_F(Camera, TextureOnlyPolygonIsFilledOnTheTarget) {
     FakeOwner owner(pixmaps);
     const int first = addWall(20, -5, 5, 5);
     addPolygon(Texture24, textured(owner.handle.handle(), 1, 2), {first, first + 1, first + 2, first + 3});
-    camera.render(4);
+    camera.render(FarthestByCutMeanZ, Filter::Moving);
     const auto pixel = [&](int x, int y) { return screen[static_cast<size_t>(y) * ScreenWidth + x]; };
     EXPECT_EQ(pixel(66, 50), 0x0100);
     EXPECT_EQ(pixel(93, 69), 0x010F);
@@ -457,7 +457,7 @@ TEST_F(Camera, TransparencyFlagKeepsTheBackgroundUnderTexelZero) {
         camera.allocateBuffers(1, 4, 4, 76);
         const int first = addWall(20, -5, 5, 5);
         addPolygon(Texture24, textured(owner.handle.handle(), 1, c.flags), {first, first + 1, first + 2, first + 3});
-        camera.render(4);
+        camera.render(FarthestByCutMeanZ, Filter::Moving);
         EXPECT_EQ(screen[60 * ScreenWidth + 80], c.expected);
     }
 }
@@ -476,7 +476,7 @@ TEST_F(Camera, TextureIsDrawnOnlyFromAWholeLoanOnASixteenBitTarget) {
         camera.allocateBuffers(1, 4, 4, 76);
         const int first = addWall(20, -5, 5, 5);
         addPolygon(Texture24, textured(owner.handle.handle(), 1, 2), {first, first + 1, first + 2, first + 3});
-        camera.render(4);
+        camera.render(FarthestByCutMeanZ, Filter::Moving);
         EXPECT_EQ(screen[60 * ScreenWidth + 80], 0);
         EXPECT_EQ(pixmaps.unlocks, 1);
         EXPECT_EQ(pixmaps.drawn.empty(), !c.drawn);
@@ -511,7 +511,7 @@ TEST_F(Camera, HostileGeometryNeverWritesOutsideTheTarget) {
         for (int k = 0; k < Slots; ++k) {
             owner.uv.push_back({coordinates[random() % std::size(coordinates)], static_cast<int>(random() % 9) - 2});
         }
-        setViewMotion(random() % 2 ? ViewMotion::AtRest : ViewMotion::Moving);
+        const Filter filter = random() % 2 ? Filter::AtRest : Filter::Moving;
         ASSERT_EQ(camera.allocateBuffers(3, 3 * Slots, Slots, 12 + 16 * Slots), 1);
         for (int p = 0; p < 3; ++p) {
             const int n = 1 + static_cast<int>(random() % Slots);
@@ -535,9 +535,8 @@ TEST_F(Camera, HostileGeometryNeverWritesOutsideTheTarget) {
             }
             addPolygon(type, attributes, numbers);
         }
-        camera.render(4);
+        camera.render(FarthestByCutMeanZ, filter);
     }
-    setViewMotion(ViewMotion::Moving);
     for (int x = 0; x < ScreenWidth; ++x) {
         ASSERT_EQ(guarded[x], Guard);
         ASSERT_EQ(guarded[guarded.size() - 1 - x], Guard);
@@ -550,7 +549,7 @@ TEST_F(Camera, HostileGeometryNeverWritesOutsideTheTarget) {
 TEST_F(Camera, ColourPolygonsFillOrOutlineTheirRectangle) {
     const int first = addWall(20, -5, 5, 5);
     addPolygon(FlatColourPolygon, {255, 128, 0}, {first, first + 1, first + 2, first + 3});
-    camera.render(4);
+    camera.render(FarthestByCutMeanZ, Filter::Moving);
     const std::vector<std::pair<int, int>> filled = drawnPixels();
     EXPECT_EQ(filled.size(), 28u * 20);
     EXPECT_EQ(pixel(WallLeft, WallTop), pack565(255, 128, 0));
@@ -560,7 +559,7 @@ TEST_F(Camera, ColourPolygonsFillOrOutlineTheirRectangle) {
     camera.allocateBuffers(8, 32, 4, 76);
     const int again = addWall(20, -5, 5, 5);
     addPolygon(OutlinePolygon, {0, 255, 0}, {again, again + 1, again + 2, again + 3});
-    camera.render(4);
+    camera.render(FarthestByCutMeanZ, Filter::Moving);
     int border = 0;
     for (const auto& [x, y] : drawnPixels()) {
         EXPECT_TRUE(x == WallLeft || x == WallRight || y == WallTop || y == WallBottom) << x << ", " << y;
@@ -575,7 +574,7 @@ TEST_F(Camera, CornerColoursAreCarriedToTheCornerPixels) {
     const int first = addWall(20, -5, 5, 5);  // bottom left, bottom right, top right, top left
     addPolygon(CornerColourPolygon, {0, 0, 255, 255, 0, 0, 255, 255, 255, 0, 255, 0},
                {first, first + 1, first + 2, first + 3});
-    camera.render(4);
+    camera.render(FarthestByCutMeanZ, Filter::Moving);
     EXPECT_EQ(pixel(WallLeft, WallBottom), pack565(0, 0, 255));
     EXPECT_EQ(pixel(WallRight, WallTop), pack565(255, 255, 255));
     EXPECT_EQ(pixel(WallLeft, WallTop), pack565(0, 255, 0));
@@ -586,7 +585,7 @@ TEST_F(Camera, CornerColoursAreCarriedToTheCornerPixels) {
     camera.allocateBuffers(8, 32, 4, 76);
     const int again = addWall(20, -5, 5, 5);
     addPolygon(CornerColourPolygon, {200, 0, 0, 200, 0, 0, 40, 0, 0, 40, 0, 0}, {again, again + 1, again + 2, again + 3});
-    camera.render(4);
+    camera.render(FarthestByCutMeanZ, Filter::Moving);
     const auto byteAt = [&](int x, int y) { return reinterpret_cast<const uint8_t*>(screen.data())[y * 2 * ScreenWidth + x]; };
     EXPECT_EQ(byteAt(WallLeft, WallBottom), 0x60 + (200 >> 4));
     EXPECT_EQ(byteAt(WallRight, WallTop), 0x60 + (40 >> 4));
@@ -615,7 +614,7 @@ TEST_F(Camera, LitTexturesAreLitByTheirCornerRecords) {
         std::vector<uint8_t> attributes = textured(owner.handle.handle(), 1, 0);
         if (!c.lighting.empty()) std::memcpy(&attributes[12], c.lighting.data(), c.lighting.size() * 4);
         addPolygon(c.type, attributes, {first, first + 1, first + 2, first + 3});
-        camera.render(4);
+        camera.render(FarthestByCutMeanZ, Filter::Moving);
         EXPECT_EQ(pixel(80, 60), c.expected);
         EXPECT_EQ(pixel(WallLeft, WallTop), c.expected);
         EXPECT_EQ(pixmaps.drawn, (std::vector<int>{FakePixmaps::Id}));
@@ -641,7 +640,7 @@ TEST_F(Camera, TexturedRectanglesStretchTheirPixmapOverTheirCorners) {
         std::memcpy(&attributes[4], &id, 4);
         std::memcpy(&attributes[8], &c.flags, 4);
         addPolygon(TexturedRectangle, attributes, {first, first + 1, first + 2, first + 3});
-        camera.render(4);
+        camera.render(FarthestByCutMeanZ, Filter::Moving);
         EXPECT_EQ(pixel(WallLeft, WallTop), c.topLeft);
         EXPECT_EQ(pixel(WallRight, WallBottom), c.bottomRight);
     }
@@ -657,7 +656,7 @@ TEST_F(Camera, TexturedRectanglesStretchTheirPixmapOverTheirCorners) {
     std::memcpy(&attributes[4], &id, 4);
     std::memcpy(&attributes[8], &flags, 4);
     addPolygon(TexturedRectangle, attributes, {first, first + 1, first + 2, first + 3});
-    camera.render(4);
+    camera.render(FarthestByCutMeanZ, Filter::Moving);
     EXPECT_EQ(pixel(80, 60), 0xAAAA);
 }
 
@@ -682,7 +681,7 @@ TEST_F(Camera, BillboardsAreUprightScaledAndCentredOnTheirVertex) {
         std::memcpy(&attributes[4], &id, 4);
         std::memcpy(&attributes[8], &c.factor, 4);
         addPolygon(BillboardPrimitive, attributes, {vertex});
-        camera.render(4);
+        camera.render(FarthestByCutMeanZ, Filter::Moving);
         int covered = 0;
         for (int y = 0; y < ScreenHeight; ++y)
             for (int x = 0; x < ScreenWidth; ++x) {
@@ -711,6 +710,6 @@ TEST_F(Camera, PolygonsWithAnInfiniteVertexAreDropped) {
     const uint8_t mask[3] = {1, 1, 1};
     camera.projectBufferedVertices(first, mask, &doubling);
     addPolygon(FlatColourPolygon, {255, 255, 255}, {first + 1, first + 2, first + 3});
-    camera.render(4);
+    camera.render(FarthestByCutMeanZ, Filter::Moving);
     EXPECT_TRUE(drawnPixels().empty());
 }

@@ -21,6 +21,7 @@ public:
         std::vector<int> vertices;
         int type;
         int fullyInside;
+        Filter filter;
     };
 
     RecordingProjector()
@@ -28,8 +29,8 @@ public:
 
     void perspective(Vector3D& p) override { p = {100.0f * p.x / p.z, -100.0f * p.y / p.z, p.z}; }
     void inversePerspective(Vector3D& p) override { p = {p.x * p.z / 100.0f, -p.y * p.z / 100.0f, p.z}; }
-    void drawPolygon(const int* numbers, const uint8_t* record, int fullyInside) override {
-        Drawn d{{}, record[0], fullyInside};
+    void drawPolygon(const int* numbers, const uint8_t* record, int fullyInside, Filter filter) override {
+        Drawn d{{}, record[0], fullyInside, filter};
         for (int i = 0; i < slotsPerPolygon() && numbers[i] != 0; ++i) d.vertices.push_back(numbers[i]);
         drawn.push_back(d);
     }
@@ -128,6 +129,48 @@ TEST(Projector3D, VertexNumbersAndBufferLimits) {
     EXPECT_EQ(projector.addPolygon(attributes, 1, 0), nullptr);  // the failed buffer is empty
 }
 
+// freeBuffers ends the frame: nothing can be added until the next allocateBuffers, whose
+// buffers hold nothing of the frame before (vertices and codes read as new, slots clear),
+// whether they fit the storage kept from it or need more.
+TEST(Projector3D, EachFrameAfterFreeBuffersStartsEmpty) {
+    RecordingProjector projector;
+    ASSERT_EQ(projector.allocateBuffers(3, 8, 4, 3), 1);
+    projector.addVertices(square(20, 1));
+    projector.addVertices(square(20, 1, 100));  // right of the view: codes not 0
+    ASSERT_NE(projector.addPolygonOf({1, 2, 3, 4}), nullptr);
+    ASSERT_NE(projector.addPolygonOf({5, 6, 7, 8}), nullptr);
+    projector.render(FarthestByCutMeanZ, Filter::Moving);
+    ASSERT_EQ(projector.drawn.size(), 1u);
+    projector.freeBuffers();
+
+    int first = -1;
+    EXPECT_EQ(projector.allocateVertices(1, first), nullptr);
+    EXPECT_EQ(projector.addPolygonOf({1, 2, 3}), nullptr);
+    EXPECT_EQ(projector.codeAddress(0), nullptr);
+    EXPECT_EQ(projector.slotsPerPolygon(), 0);
+
+    struct Frame { int polygons, vertices, slots, attributeSize; };
+    for (const Frame f : {Frame{2, 6, 3, 3}, Frame{10, 40, 6, 10}}) {  // within the kept storage, then beyond it
+        SCOPED_TRACE(f.vertices);
+        projector.drawn.clear();
+        ASSERT_EQ(projector.allocateBuffers(f.polygons, f.vertices, f.slots, f.attributeSize), 1);
+        EXPECT_EQ(projector.slotsPerPolygon(), f.slots);  // this frame's own, not the larger one before
+        Vector3D* v = projector.allocateVertices(f.vertices, first);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v[4], (Vector3D{0, 0, 0}));
+        EXPECT_EQ(*projector.codeAddress(4), 0);
+        projector.clearVertices();
+        projector.addVertices(square(5, 1));
+        int* slots = projector.addPolygonOf({1, 2, 3});
+        ASSERT_NE(slots, nullptr);
+        for (int i = 3; i < f.slots; ++i) EXPECT_EQ(slots[i], 0);
+        projector.render(FarthestByCutMeanZ, Filter::Moving);
+        ASSERT_EQ(projector.drawn.size(), 1u);
+        EXPECT_EQ(projector.drawn[0].vertices, (std::vector<int>{1, 2, 3}));
+        projector.freeBuffers();
+    }
+}
+
 TEST(Projector3D, ClassifyPolygon) {
     RecordingProjector projector;
     projector.allocateBuffers(1, 8, 4, 3);
@@ -152,7 +195,7 @@ TEST(Projector3D, ClassifyPolygon) {
     }
 }
 
-TEST(Projector3D, RenderDropsOutsideAndSortsFarToNear) {
+TEST(Projector3D, RenderDropsOutsideSortsAndPassesTheFilterOn) {
     RecordingProjector projector;
     projector.allocateBuffers(4, 16, 4, 3);
     projector.addVertices(square(20, 1));      // 1-4: far, inside
@@ -163,8 +206,9 @@ TEST(Projector3D, RenderDropsOutsideAndSortsFarToNear) {
     projector.addPolygonOf({9, 10, 11, 12});
     projector.addPolygonOf({1, 2, 3, 0}, 2);   // a triangle in a four-slot record
     projector.addPolygonOf({13, 14, 15, 16});
-    projector.render(4);
+    projector.render(FarthestByCutMeanZ, Filter::Moving);
     ASSERT_EQ(projector.drawn.size(), 3u);
+    for (const auto& d : projector.drawn) EXPECT_EQ(d.filter, Filter::Moving);
     EXPECT_EQ(projector.drawn[0].vertices, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(projector.drawn[0].type, 2);
     EXPECT_EQ(projector.drawn[0].fullyInside, 1);
@@ -174,9 +218,10 @@ TEST(Projector3D, RenderDropsOutsideAndSortsFarToNear) {
     EXPECT_EQ(projector.drawn[2].fullyInside, 0);
 
     projector.drawn.clear();
-    projector.render(2);  // nearest first
+    projector.render(NearestByLeastZ, Filter::AtRest);
     ASSERT_EQ(projector.drawn.size(), 3u);
     EXPECT_EQ(projector.drawn[2].vertices, (std::vector<int>{1, 2, 3}));
+    for (const auto& d : projector.drawn) EXPECT_EQ(d.filter, Filter::AtRest);  // the frame's filter, for every polygon
 }
 
 TEST(Projector3D, SortDepthByMode) {
@@ -189,15 +234,16 @@ TEST(Projector3D, SortDepthByMode) {
     const int triangle[4] = {1, 2, 3, 0};
     const int crossing[4] = {4, 5, 0, 0};
     const int inFront[4] = {6, 7, 0, 0};
-    struct Case { int mode; const int* numbers; float depth; };
+    struct Case { SortMode mode; const int* numbers; float depth; };
     const Case cases[] = {
-        {1, triangle, 30}, {2, triangle, 10}, {3, triangle, 20},  // a mean over the 3 corners
-        {4, triangle, 20},
+        {FarthestByGreatestZ, triangle, 30}, {NearestByLeastZ, triangle, 10},
+        {FarthestByMeanZ, triangle, 20},  // a mean over the 3 corners
+        {FarthestByCutMeanZ, triangle, 20},
         // The edge 5 -> 4 leaves past the near plane (a sample at d = 10), 4 is in front,
         // 4 -> 5 comes back (d again) and 5 counts: (10 + 10 + 20) / 3.
-        {4, crossing, 40.0f / 3},
-        {4, inFront, 0},
-        {7, triangle, 0},
+        {FarthestByCutMeanZ, crossing, 40.0f / 3},
+        {FarthestByCutMeanZ, inFront, 0},
+        {static_cast<SortMode>(7), triangle, 0},  // no such mode
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -209,7 +255,7 @@ TEST(Projector3D, SortDepthByMode) {
         EXPECT_NEAR(entries[0].depth, c.depth, 1e-4f);
         EXPECT_EQ(entries[0].fullyInside, 0);  // not classified
     }
-    ASSERT_EQ(projector.beginSort(4, 4, 1), 1);
+    ASSERT_EQ(projector.beginSort(4, FarthestByCutMeanZ, 1), 1);
     EXPECT_EQ(projector.addToSort(0, inFront, 4), 1);  // dropped: wholly in front
     for (int i = 1; i <= 4; ++i) EXPECT_EQ(projector.addToSort(i, triangle, 4), 1);
     EXPECT_EQ(projector.addToSort(5, triangle, 4), 0);  // the list is full
@@ -228,7 +274,7 @@ TEST(Projector3D, PolygonsOfEqualDepthKeepTheirOrder) {
     projector.addVertices({{0, 0, 0}, {0, 10, 0}, {0, 20, 0}, {0, 30, 0}});  // z 10, 20, 30, 40
     const int near[4] = {1, 0, 0, 0}, far[4] = {4, 0, 0, 0}, middle[4] = {2, 3, 0, 0};
     // Enough equal entries that an introsort would reorder them if ties were left open.
-    for (int mode : {1, 2}) {
+    for (SortMode mode : {FarthestByGreatestZ, NearestByLeastZ}) {
         SCOPED_TRACE(mode);
         ASSERT_EQ(projector.beginSort(64, mode, 0), 1);
         for (int i = 0; i < 60; ++i) {
@@ -239,7 +285,7 @@ TEST(Projector3D, PolygonsOfEqualDepthKeepTheirOrder) {
         const SortEntry* entries = projector.sortPolygons(count);
         ASSERT_EQ(count, 60);
         for (int k = 1; k < count; ++k) {
-            const bool ordered = mode == 1 ? entries[k - 1].depth >= entries[k].depth
+            const bool ordered = mode == FarthestByGreatestZ ? entries[k - 1].depth >= entries[k].depth
                                            : entries[k - 1].depth <= entries[k].depth;
             EXPECT_TRUE(ordered);
             if (entries[k - 1].depth == entries[k].depth) {
@@ -284,13 +330,13 @@ TEST(Projector3D, IntersectEdgeLandsOnEachPlane) {
 TEST(Projector3D, InterpolateAttributesByMode) {
     RecordingProjector projector;
     // w1 = 1, w2 = 3: the crossing is a quarter of the way from outside, whose weight is 3/4.
-    struct Case { int mode; std::vector<int> outside, inside, expected; std::vector<uint8_t> outBytes, inBytes, bytes; };
+    struct Case { InterpolationMode mode; std::vector<int> outside, inside, expected; std::vector<uint8_t> outBytes, inBytes, bytes; };
     const Case cases[] = {
-        {3, {100, -100, 7, 0}, {0, 0, 11, 40}, {75, -75, 8, 10}, {}, {}, {}},   // -75 exact, 8.0
-        {5, {-3, 3}, {0, 0}, {-2, 2}, {}, {}, {}},                             // -2.25 -> -2, 2.25 -> 2
-        {6, {10, 1}, {2, 5}, {8, 2}, {}, {}, {}},
-        {4, {4, 8, 12, 16, 20}, {0, 0, 0, 0, 0}, {3, 6, 9, 12, 15}, {200, 0, 9}, {0, 200, 1}, {150, 50, 7}},
-        {1, {}, {}, {}, {255, 0, 10}, {0, 255, 20}, {191, 63, 12}},
+        {InterpolateLitTexture16, {100, -100, 7, 0}, {0, 0, 11, 40}, {75, -75, 8, 10}, {}, {}, {}},   // -75 exact, 8.0
+        {InterpolateTexture16, {-3, 3}, {0, 0}, {-2, 2}, {}, {}, {}},                             // -2.25 -> -2, 2.25 -> 2
+        {InterpolateTexture24, {10, 1}, {2, 5}, {8, 2}, {}, {}, {}},
+        {InterpolateLitTexture24, {4, 8, 12, 16, 20}, {0, 0, 0, 0, 0}, {3, 6, 9, 12, 15}, {200, 0, 9}, {0, 200, 1}, {150, 50, 7}},
+        {InterpolateColour, {}, {}, {}, {255, 0, 10}, {0, 255, 20}, {191, 63, 12}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -311,7 +357,7 @@ TEST(Projector3D, InterpolateAttributesByMode) {
         EXPECT_EQ(static_cast<int>(bytesAt + c.bytes.size()), Projector3D::interpolatedBytes(c.mode));
     }
     float outsideFloats[6] = {1, 2, 3, 4, 5, -8}, insideFloats[6] = {5, 6, 7, 8, 9, 0}, outFloats[6];
-    projector.setInterpolationMode(2);
+    projector.setInterpolationMode(InterpolateFloats);
     projector.interpolateAttributes(1, 3, reinterpret_cast<uint8_t*>(outsideFloats),
                                     reinterpret_cast<uint8_t*>(insideFloats), reinterpret_cast<uint8_t*>(outFloats));
     EXPECT_FLOAT_EQ(outFloats[0], 2);
@@ -327,7 +373,7 @@ TEST(Projector3D, ClipsAgainstASidePlaneWithAttributes) {
     projector.addVertices({{10, 10, -5}, {30, 10, -5}, {30, 10, 5}, {10, 10, 5}});
     const int numbers[4] = {1, 2, 3, 4};
     const int uv[4][2] = {{0, 0}, {100, 0}, {100, 50}, {0, 50}};
-    projector.setInterpolationMode(6);
+    projector.setInterpolationMode(InterpolateTexture24);
     Vector3D* out = nullptr;
     uint8_t* records = nullptr;
     int count = 0;

@@ -1,5 +1,5 @@
 // One frame of the viewer's camera path at 640 x 480: a box of four textured walls around
-// the eye, through allocateBuffers, vertices and polygons added, render(4) (classification,
+// the eye, through allocateBuffers, vertices and polygons added, render (classification,
 // depth sort, clipping, outlines) and the span fillers. Next to it, a trivial nearest-texel
 // loop over the same number of pixels; compare the two per pixel within one run.
 #include "FourWallScene.h"
@@ -25,15 +25,14 @@ void FourWallFrame(benchmark::State& state) {
     Frame frame;
     WallScene scene;
     FourWallCamera camera;
-    setViewMotion(state.range(0) ? ViewMotion::AtRest : ViewMotion::Moving);
+    const Filter filter = state.range(0) ? Filter::AtRest : Filter::Moving;
     for (auto _ : state) {
-        if (!camera.draw(scene)) {
+        if (!camera.draw(scene, filter)) {
             state.SkipWithError("allocateBuffers failed");
             break;
         }
         benchmark::ClobberMemory();
     }
-    setViewMotion(ViewMotion::Moving);
     if (!coversView(frame.pixels())) {
         state.SkipWithError("the walls do not cover the view");
         return;

@@ -345,6 +345,54 @@ TEST_F(ViewUnderXvfb, APersonWalksThroughAGallery) {
     ender.pid = -1;
 }
 
+// The viewpoint key: V shows where the view is, as --at takes it, in the title, on the
+// clipboard (read by another X client) and on standard output; the view starts where --at
+// says.
+TEST_F(ViewUnderXvfb, TheViewpointKeyTellsWhereTheViewIs) {
+    const std::string gallery = (root / "gallery").string();
+    {
+        const char* arguments[] = {"gallery", "--synthetic", "4", "--out", gallery.c_str()};
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(runGalleryCommand(5, const_cast<char**>(arguments)), 0);
+        testing::internal::GetCapturedStdout();
+    }
+    write(root / "lsan.supp", WindowSystemLeaks);
+    ScopedVariable leaks("LSAN_OPTIONS", ("suppressions=" + (root / "lsan.supp").string()).c_str());
+    const int out = open((root / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int err = open((root / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const pid_t program = spawn({KELMIRA_PROGRAM, "view", gallery + "/index.html", "--width", "160", "--height", "120",
+                                 "--scale", "2", "--at", "0,10,0,3,0"},
+                                out, err);
+    close(out);
+    close(err);
+    ASSERT_GT(program, 0);
+    struct Ender {
+        pid_t pid;
+        ~Ender() {
+            if (pid > 0) kill(pid, SIGKILL), reap(pid, 5000);
+        }
+    } ender{program};
+    auto said = [&] { return readAll(root / "out.txt") + readAll(root / "err.txt"); };
+    Geometry window;
+    ASSERT_TRUE(findWindow("index.html - Kelmira", window)) << said();
+    ASSERT_TRUE(movePointer(window.x + window.width / 2, window.y + window.height / 2));
+
+    // Until the scene has started there is no viewpoint to tell; then there is one.
+    ASSERT_TRUE(eventually([&] { return xdotool({"key", "v"}) && !readAll(root / "out.txt").empty(); })) << said();
+    EXPECT_EQ(readAll(root / "out.txt"), "0,10,0,3,0\n");
+    EXPECT_TRUE(findWindow("index.html - Kelmira - at 0,10,0,3,0 (copied)", window, nullptr, 5000));
+    std::string clipboard;
+    EXPECT_EQ(run({"xclip", "-o", "-selection", "clipboard"}, &clipboard), 0);
+    EXPECT_EQ(clipboard, "0,10,0,3,0");
+
+    // The key gives the current viewpoint, not the one the view started at.
+    ASSERT_TRUE(xdotool({"key", "Left", "v"}));
+    EXPECT_TRUE(eventually([&] { return readAll(root / "out.txt") == "0,10,0,3,0\n0,10,0,6,0\n"; })) << said();
+    ASSERT_TRUE(xdotool({"key", "Escape"}));
+    EXPECT_EQ(reap(program, 10000), 0) << said();
+    ender.pid = -1;
+}
+
 #endif
 
 #else

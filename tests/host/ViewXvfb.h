@@ -175,6 +175,7 @@ public:
     static std::string missingTools() {
         if (!onPath("Xvfb")) return "Xvfb is not installed (./scripts/test installs it: package xvfb)";
         if (!onPath("xdotool")) return "xdotool is not installed (./scripts/test installs it: package xdotool)";
+        if (!onPath("xclip")) return "xclip is not installed (./scripts/test installs it: package xclip)";
         return "";
     }
 

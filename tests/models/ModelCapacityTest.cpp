@@ -79,8 +79,8 @@ TEST(ModelCapacity, ASmallFileReservesNoMoreThanItsSize) {
              return loadColourTriangles(f.path().c_str(), Huge, Huge, Huge, Huge, t, nullptr, 0);
          }},
         {"strokes", strokes,
-         [](const TextFile& f, PixmapTable& images, ModelTables& t) {
-             return loadStrokeModel(f.path().c_str(), Huge, Huge, Huge, t, &images, 0, 0);
+         [](const TextFile& f, PixmapTable& store, ModelTables& t) {
+             return loadStrokeModel(f.path().c_str(), Huge, Huge, Huge, t, &store, 0, 0);
          }},
     };
     for (const Case& c : cases) {

@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "models/LoaderState.h"
+#include "objects/TexturePolygons3D.h"
 #include "tests/models/TextFile.h"
 
 namespace {
 
-class RecordingRequester : public TextureRequester {
+class RecordingRequester final : public TextureRequester {
 public:
     std::vector<TextureRequest> records;
     bool request(const TextureRequest& record) override {
@@ -105,7 +106,7 @@ TEST(PolygonModelFile, StateBitsCarryFromItemToItem) {
     TexturedRead read(rectangle + "flash\n" + rectangle + "NoShading zerotransparent\n" + rectangle +
                       "shading zeroopaque\n" + rectangle);
     ASSERT_EQ(read.requester.records.size(), 4u);
-    const int expected[4] = {0, Flash, Flash | NoShading | ZeroTransparent, Flash};
+    const int expected[4] = {0, TextureFlash, TextureFlash | TextureNoShading | TextureZeroTransparent, TextureFlash};
     for (int k = 0; k < 4; ++k) EXPECT_EQ(read.requester.records[k].stateBits, expected[k]);
 }
 

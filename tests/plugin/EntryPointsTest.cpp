@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <set>
@@ -68,6 +69,25 @@ TEST_F(EntryPointsTest, EntryPointsFillThePluginTable) {
     EXPECT_EQ(table.event, nullptr);
     EXPECT_EQ(reinterpret_cast<void*>(table.urlnotify), Untouched);  // NP_Initialize's to fill
     EXPECT_EQ(table.javaClass, Untouched);
+}
+
+// A browser whose table ends before the value functions (the size is the browser's) has
+// nothing written past its end.
+TEST_F(EntryPointsTest, ValueFunctionsGoOnlyWhereTheTableHasRoom) {
+    const auto untouchedGet = reinterpret_cast<decltype(table.getvalue)>(Untouched);
+    const auto untouchedSet = reinterpret_cast<decltype(table.setvalue)>(Untouched);
+    for (const size_t size : {offsetof(NPPluginFuncs, getvalue), offsetof(NPPluginFuncs, setvalue), sizeof table}) {
+        SCOPED_TRACE(size);
+        table = {};
+        table.size = static_cast<uint16>(size);
+        table.getvalue = untouchedGet;
+        table.setvalue = untouchedSet;
+        ASSERT_EQ(NP_GetEntryPoints(&table), NPERR_NO_ERROR);
+        const bool room = size == sizeof table;
+        EXPECT_EQ(table.getvalue != untouchedGet, room);
+        EXPECT_EQ(table.setvalue != untouchedSet, room);
+        EXPECT_NE(table.getvalue, nullptr);
+    }
 }
 
 TEST_F(EntryPointsTest, BrowserVersionDecidesInitializeAndNotification) {

@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
 namespace {
+
+void* const Untouched = reinterpret_cast<void*>(0x5A5A);
 
 // What the browser and the stand-in viewer saw.
 struct Seen {
@@ -25,6 +28,9 @@ struct Seen {
     std::vector<UINT> viewerMessages;
     std::vector<UINT> browserMessages;
     std::vector<WPARAM> timerIds;
+    std::vector<std::string> viewpointsGone;  // in viewpointText form, with the frames due then
+    Viewpoint current{1, 2, 3, 4, 5};
+    std::vector<std::string> checks;  // scene check calls, with starts among them
 } seen;
 
 void* allocate(uint32 size) { return seen.failAllocation ? nullptr : std::malloc(size); }
@@ -34,6 +40,7 @@ void release(void* pointer) {
 }
 
 int start(const char* path, HWND window, NPP) {
+    seen.checks.push_back("start");
     seen.starts.push_back(path);
     seen.startWindow = window;
     return seen.startResult;
@@ -41,6 +48,19 @@ int start(const char* path, HWND window, NPP) {
 void shutdown() { ++seen.shutdowns; }
 void arrived(void* notifyData) { seen.arrivals.push_back({notifyData, lastReceivedFilePath()}); }
 void frameDue() { ++seen.framesDue; }
+int goTo(const Viewpoint& viewpoint) {
+    seen.viewpointsGone.push_back(viewpointText(viewpoint) + " after " + std::to_string(seen.framesDue));
+    return 1;
+}
+int currentlyAt(Viewpoint& viewpoint) {
+    viewpoint = seen.current;
+    return 1;
+}
+void checkGiven(SceneCheck* check) { seen.checks.push_back(check ? "check given" : "check taken"); }
+int checkStep() {
+    seen.checks.push_back("step");
+    return 1;
+}
 
 LRESULT CALLBACK viewerProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     seen.viewerMessages.push_back(message);
@@ -60,7 +80,8 @@ protected:
         seen = Seen();
         desktop::setBackend(&backend);
         desktop::reset();
-        registerViewerHooks({start, shutdown, arrived, frameDue, viewerProcedure});
+        registerViewerHooks({start, shutdown, arrived, frameDue, viewerProcedure, goTo, currentlyAt, checkGiven, checkStep});
+        plugin.size = sizeof plugin;
         browser.size = sizeof browser;
         browser.version = 9;
         browser.memalloc = allocate;
@@ -233,6 +254,78 @@ TEST_F(InstanceTest, ConfigurationFileStartsTheViewerAndItsTimers) {
     seen.timerIds.clear();
     ASSERT_TRUE(desktop::runFor(1000));
     EXPECT_TRUE(seen.timerIds.empty());
+}
+
+// A viewpoint given before the scene arrives is where its viewer starts, before the first
+// frame; one given later moves the running viewer. It is read back only while the viewer
+// runs for this instance.
+TEST_F(InstanceTest, ViewpointIsWhereTheViewerStartsAndCanBeMovedAndRead) {
+    ASSERT_EQ(create(), NPERR_NO_ERROR);
+    plugin.setwindow(&instance, &npWindow);
+    Viewpoint read;
+    EXPECT_EQ(plugin.getvalue(&instance, NPPVkelmiraViewpoint, &read), NPERR_GENERIC_ERROR);
+    Viewpoint start{10, -20, 5, 90, 3};
+    ASSERT_EQ(plugin.setvalue(&instance, NPNVkelmiraViewpoint, &start), NPERR_NO_ERROR);
+    EXPECT_TRUE(seen.viewpointsGone.empty());
+    deliver("scene.cfg");
+    EXPECT_EQ(seen.viewpointsGone, std::vector<std::string>{"10,-20,5,90,3 after 0"});
+
+    Viewpoint later{0, 0, 0, -45, 0};
+    ASSERT_EQ(plugin.setvalue(&instance, NPNVkelmiraViewpoint, &later), NPERR_NO_ERROR);
+    EXPECT_EQ(seen.viewpointsGone.back(), "0,0,0,-45,0 after 1");
+    ASSERT_EQ(plugin.getvalue(&instance, NPPVkelmiraViewpoint, &read), NPERR_NO_ERROR);
+    EXPECT_EQ(viewpointText(read), "1,2,3,4,5");
+
+    // Another instance is the viewer's now: this one's values no longer reach it.
+    NPP_t other = {};
+    ASSERT_EQ(plugin.newp(const_cast<char*>("application/x-Kelmira"), &other, NP_EMBED, 0, nullptr, nullptr, nullptr),
+              NPERR_NO_ERROR);
+    EXPECT_EQ(plugin.getvalue(&instance, NPPVkelmiraViewpoint, &read), NPERR_GENERIC_ERROR);
+    EXPECT_EQ(plugin.setvalue(&instance, NPNVkelmiraViewpoint, &start), NPERR_NO_ERROR);
+    EXPECT_EQ(seen.viewpointsGone.size(), 2u);
+    plugin.destroy(&other, nullptr);
+}
+
+TEST_F(InstanceTest, ValuesOfOtherBrowsersAndBadViewpointsAreRefused) {
+    create();
+    plugin.setwindow(&instance, &npWindow);
+    deliver("scene.cfg");
+    const float infinity = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    for (const Viewpoint& bad : {Viewpoint{infinity, 0, 0, 0, 0}, Viewpoint{0, 0, nan, 0, 0},
+                                 Viewpoint{0, 0, 0, infinity, 0}, Viewpoint{0, 0, 0, 0, nan}}) {
+        Viewpoint copy = bad;
+        EXPECT_EQ(plugin.setvalue(&instance, NPNVkelmiraViewpoint, &copy), NPERR_INVALID_PARAM);
+    }
+    EXPECT_EQ(plugin.setvalue(&instance, NPNVkelmiraViewpoint, nullptr), NPERR_INVALID_PARAM);
+    EXPECT_EQ(plugin.getvalue(&instance, NPPVkelmiraViewpoint, nullptr), NPERR_INVALID_PARAM);
+    EXPECT_TRUE(seen.viewpointsGone.empty());
+    // What later browsers ask or tell (the scriptable object, private mode) is not this
+    // module's: refused, and the value is not touched.
+    void* untouched = Untouched;
+    EXPECT_EQ(plugin.getvalue(&instance, static_cast<NPPVariable>(15), &untouched), NPERR_GENERIC_ERROR);
+    EXPECT_EQ(plugin.setvalue(&instance, static_cast<NPNVariable>(18), &untouched), NPERR_GENERIC_ERROR);
+    EXPECT_EQ(untouched, Untouched);
+    Viewpoint read;
+    EXPECT_EQ(plugin.getvalue(nullptr, NPPVkelmiraViewpoint, &read), NPERR_INVALID_INSTANCE_ERROR);
+    EXPECT_EQ(plugin.setvalue(nullptr, NPNVkelmiraViewpoint, &read), NPERR_INVALID_INSTANCE_ERROR);
+}
+
+// A scene check given before the scene file reaches the viewer before it starts, so that
+// the configuration's own messages are told; its steps come only with the check given,
+// and only while the viewer runs; it is taken back at the end.
+TEST_F(InstanceTest, ASceneCheckReachesTheViewerBeforeItStarts) {
+    create();
+    plugin.setwindow(&instance, &npWindow);
+    SceneCheck check = {}, other = {};
+    EXPECT_EQ(plugin.setvalue(&instance, NPNVkelmiraSceneCheckStep, &check), NPERR_INVALID_PARAM);
+    ASSERT_EQ(plugin.setvalue(&instance, NPNVkelmiraSceneCheck, &check), NPERR_NO_ERROR);
+    EXPECT_EQ(plugin.setvalue(&instance, NPNVkelmiraSceneCheckStep, &check), NPERR_GENERIC_ERROR);  // not started
+    deliver("scene.cfg");
+    EXPECT_EQ(plugin.setvalue(&instance, NPNVkelmiraSceneCheckStep, &check), NPERR_NO_ERROR);
+    EXPECT_EQ(plugin.setvalue(&instance, NPNVkelmiraSceneCheckStep, &other), NPERR_INVALID_PARAM);
+    EXPECT_EQ(plugin.setvalue(&instance, NPNVkelmiraSceneCheckStep, nullptr), NPERR_INVALID_PARAM);
+    plugin.destroy(&instance, nullptr);
+    EXPECT_EQ(seen.checks, (std::vector<std::string>{"check given", "start", "step", "check taken"}));
 }
 
 TEST_F(InstanceTest, OnlyTwoSpellingsNameAConfiguration) {

@@ -47,11 +47,10 @@ TEST(ScanConverterRandom, HostileOutlinesStayInsideTargetAndPixmap) {
             records[i] = texture(random.coordinate(pixmap.width), random.coordinate(pixmap.height));
             if (i > 0 && random.uniform(0, 5) == 0) outline[i] = outline[i - 1];  // repeated vertices
         }
-        const ViewMotion motion = random.uniform(0, 1) ? ViewMotion::AtRest : ViewMotion::Moving;
-        setViewMotion(motion);
+        const Filter filter = random.uniform(0, 1) ? Filter::AtRest : Filter::Moving;
         target.reset();
         fillTexturedPolygon(outline.data(), count, pixmap.map(), records.data(),
-                            random.uniform(0, 1) ? Transparency::ZeroIsTransparent : Transparency::Opaque);
+                            random.uniform(0, 1) ? Transparency::ZeroIsTransparent : Transparency::Opaque, filter);
 
         // Only the clamped outline's bounding box is drawn in, and moving frames write texels.
         int left = INT_MAX, right = INT_MIN, top = INT_MAX, bottom = INT_MIN;
@@ -66,13 +65,12 @@ TEST(ScanConverterRandom, HostileOutlinesStayInsideTargetAndPixmap) {
             for (int x = 0; x < target.width(); ++x) {
                 if (!target.touched(x, y)) continue;
                 ASSERT_TRUE(x >= left && x <= right && y >= top && y <= bottom) << x << ", " << y;
-                if (motion == ViewMotion::Moving) {
+                if (filter == Filter::Moving) {
                     ASSERT_TRUE(texels.count(target.at(x, y))) << x << ", " << y;
                 }
             }
         }
     }
-    setViewMotion(ViewMotion::Moving);
 }
 
 // A triangle inside the target covers one run per row from its top to its bottom row and
@@ -89,10 +87,10 @@ TEST(ScanConverterRandom, TrianglesCoverTheirVerticesAndEveryRowBetween) {
             outline[i] = {random.uniform(0, target.width() - 1), random.uniform(0, target.height() - 1)};
             records[i] = texture(random.uniform(-9, 9), random.uniform(-9, 9));
         }
-        setViewMotion(random.uniform(0, 1) ? ViewMotion::AtRest : ViewMotion::Moving);
+        const Filter filter = random.uniform(0, 1) ? Filter::AtRest : Filter::Moving;
         const std::vector<ScreenPoint> vertices = outline;
         target.reset();
-        fillTexturedPolygon(outline.data(), 3, pixmap.map(), records.data(), Transparency::Opaque);
+        fillTexturedPolygon(outline.data(), 3, pixmap.map(), records.data(), Transparency::Opaque, filter);
         int top = INT_MAX, bottom = INT_MIN;
         for (const ScreenPoint& p : vertices) {
             EXPECT_TRUE(target.touched(p.x, p.y)) << p.x << ", " << p.y;
@@ -101,5 +99,4 @@ TEST(ScanConverterRandom, TrianglesCoverTheirVerticesAndEveryRowBetween) {
         }
         for (int y = 0; y < target.height(); ++y) EXPECT_EQ(target.run(y).first >= 0, y >= top && y <= bottom) << y;
     }
-    setViewMotion(ViewMotion::Moving);
 }

@@ -24,7 +24,7 @@ Polygon polygon(std::initializer_list<ScreenPoint> points, int scale = 1) {
 
 void fill(Polygon& p, const TestPixmap& pixmap, Transparency transparency = Transparency::Opaque) {
     fillTexturedPolygon(p.outline.data(), static_cast<int>(p.outline.size()), pixmap.map(), p.records.data(),
-                        transparency);
+                        transparency, Filter::Moving);
 }
 
 // The covered run of each row from top to bottom, and no row touched outside them.
@@ -150,23 +150,21 @@ TEST(ScanConverter, CoordinatesOutsideThePixmapWrap) {
 }
 
 // Moving: nearest texels only. At rest: bilinear blends between them.
-TEST(ScanConverter, ViewMotionChoosesNearestOrFilteredSpans) {
+TEST(ScanConverter, TheFilterChoosesNearestOrBlendedSpans) {
     const std::vector<uint16_t> texels = {0xFFFF, 0x0000, 0x0000, 0xFFFF};
     const TexelMap map{texels.data(), 2, 2};
-    for (ViewMotion motion : {ViewMotion::Moving, ViewMotion::AtRest}) {
-        setViewMotion(motion);
+    for (Filter filter : {Filter::Moving, Filter::AtRest}) {
         TestTarget target(16, 16);
         Polygon p{{{0, 0}, {15, 0}, {15, 15}, {0, 15}}, {texture(0, 0), texture(1, 0), texture(1, 1), texture(0, 1)}};
-        fillTexturedPolygon(p.outline.data(), 4, map, p.records.data(), Transparency::Opaque);
+        fillTexturedPolygon(p.outline.data(), 4, map, p.records.data(), Transparency::Opaque, filter);
         int blended = 0;
         for (uint16_t pixel : target.pixels()) {
             ASSERT_NE(pixel, Untouched);
             if (pixel != 0xFFFF && pixel != 0x0000) ++blended;
         }
-        if (motion == ViewMotion::Moving) EXPECT_EQ(blended, 0);
+        if (filter == Filter::Moving) EXPECT_EQ(blended, 0);
         else EXPECT_GT(blended, 100);
     }
-    setViewMotion(ViewMotion::Moving);
 }
 
 TEST(ScanConverter, TransparentTexelsLeaveTheTarget) {
@@ -201,7 +199,7 @@ TEST(ScanConverter, OneRowOutlinesRunFromTheirLeftmostToTheirRightmostVertex) {
         std::vector<TextureVertex> records;
         for (const ScreenPoint& p : outline) records.push_back(texture(p.x, 0));
         fillTexturedPolygon(outline.data(), static_cast<int>(outline.size()), pixmap.map(), records.data(),
-                            Transparency::Opaque);
+                            Transparency::Opaque, Filter::Moving);
         for (int y = 0; y < 4; ++y)
             EXPECT_EQ(target.run(y), y == c.row ? std::make_pair(c.first, c.last) : std::make_pair(-1, -1));
         EXPECT_EQ(target.at(c.first, c.row), distinctTexel(c.first, 0));

@@ -103,7 +103,7 @@ TEST(ShadedFillers, EveryKindCoversThePixelsOfTheTexturedFill) {
                                  {static_cast<uint8_t>(random.uniform(0, 255)), 0, 255}, 0});
             colours.push_back({static_cast<uint8_t>(random.uniform(0, 255)), static_cast<uint8_t>(random.uniform(0, 255)), 7});
         }
-        setViewMotion(random.uniform(0, 1) ? ViewMotion::AtRest : ViewMotion::Moving);
+        const Filter filter = random.uniform(0, 1) ? Filter::AtRest : Filter::Moving;
         const auto coverageOf = [&](auto fill) {
             target.reset();
             std::vector<ScreenPoint> copy = outline;
@@ -112,7 +112,7 @@ TEST(ShadedFillers, EveryKindCoversThePixelsOfTheTexturedFill) {
         };
         const auto expected = coverageOf([&](ScreenPoint* o) {
             std::vector<TextureVertex> r = textured;
-            fillTexturedPolygon(o, count, pixmap.map(), r.data(), Transparency::Opaque);
+            fillTexturedPolygon(o, count, pixmap.map(), r.data(), Transparency::Opaque, filter);
         });
         EXPECT_EQ(coverageOf([&](ScreenPoint* o) { fillFlatPolygon(o, count, RgbColour{200, 10, 10}); }), expected);
         EXPECT_EQ(coverageOf([&](ScreenPoint* o) {
@@ -122,16 +122,15 @@ TEST(ShadedFillers, EveryKindCoversThePixelsOfTheTexturedFill) {
                   expected);
         EXPECT_EQ(coverageOf([&](ScreenPoint* o) {
                       std::vector<LitTextureVertex> r = lit;
-                      fillLitTexturedPolygon(o, count, pixmap.map(), r.data(), Transparency::Opaque);
+                      fillLitTexturedPolygon(o, count, pixmap.map(), r.data(), Transparency::Opaque, filter);
                   }),
                   expected);
         EXPECT_EQ(coverageOf([&](ScreenPoint* o) {
                       std::vector<ColourLitTextureVertex> r = colourLit;
-                      fillColourLitTexturedPolygon(o, count, pixmap.map(), r.data(), Transparency::Opaque);
+                      fillColourLitTexturedPolygon(o, count, pixmap.map(), r.data(), Transparency::Opaque, filter);
                   }),
                   expected);
     }
-    setViewMotion(ViewMotion::Moving);
 }
 
 // One colour: its 5-6-5 packing, converted on a 5-5-5 target; its palette index on an
@@ -232,7 +231,7 @@ TEST(ShadedFillers, LitTexelsFollowTheLightingArithmetic) {
         std::vector<ScreenPoint> outline = {{0, 0}, {15, 0}, {15, 1}, {0, 1}};
         std::vector<LitTextureVertex> records = {{0, 0, c.intensity, c.highlight}, {15, 0, c.intensity, c.highlight},
                                                  {15, 1, c.intensity, c.highlight}, {0, 1, c.intensity, c.highlight}};
-        fillLitTexturedPolygon(outline.data(), 4, pixmap.map(), records.data(), Transparency::Opaque);
+        fillLitTexturedPolygon(outline.data(), 4, pixmap.map(), records.data(), Transparency::Opaque, Filter::Moving);
         for (int y = 0; y < 2; ++y)
             for (int x = 0; x < 16; ++x) {
                 const uint16_t texel = pixmap.texels[y * 16 + x];
@@ -256,7 +255,7 @@ TEST(ShadedFillers, LitTexelsFollowTheLightingArithmetic) {
             return ColourLitTextureVertex{u, v, {c.light[0], c.light[1], c.light[2]}, {h[0], h[1], h[2]}, 0};
         };
         std::vector<ColourLitTextureVertex> records = {corner(0, 0), corner(15, 0), corner(15, 1), corner(0, 1)};
-        fillColourLitTexturedPolygon(outline.data(), 4, pixmap.map(), records.data(), Transparency::Opaque);
+        fillColourLitTexturedPolygon(outline.data(), 4, pixmap.map(), records.data(), Transparency::Opaque, Filter::Moving);
         for (int x = 0; x < 16; ++x) {
             const uint16_t texel = pixmap.texels[16 + x];
             EXPECT_EQ(target.at(x, 1), plain::colourLit(texel, c.light, c.highlight)) << x;
@@ -286,7 +285,7 @@ TEST(ShadedFillers, LightsAreCarriedExactlyLikeTextureCoordinates) {
         const auto fill = [&](auto fillPolygon, auto records) {
             target.reset();
             std::vector<ScreenPoint> copy = outline;
-            fillPolygon(copy.data(), count, pixmap.map(), records.data(), Transparency::Opaque);
+            fillPolygon(copy.data(), count, pixmap.map(), records.data(), Transparency::Opaque, Filter::Moving);
             return target.pixels();
         };
         const std::vector<uint16_t> unlit = fill(fillTexturedPolygon, textured);
@@ -321,17 +320,15 @@ TEST(ShadedFillers, LitFillersAtRestAndTransparency) {
     TestTarget target(20, 20);
     std::vector<ScreenPoint> outline = {{0, 0}, {19, 0}, {19, 19}, {0, 19}};
     const std::vector<TextureVertex> corners = {texture(0, 0), texture(7, 0), texture(7, 7), texture(0, 7)};
-    setViewMotion(ViewMotion::AtRest);
     std::vector<ScreenPoint> copy = outline;
     std::vector<TextureVertex> records = corners;
-    fillTexturedPolygon(copy.data(), 4, pixmap.map(), records.data(), Transparency::Opaque);
+    fillTexturedPolygon(copy.data(), 4, pixmap.map(), records.data(), Transparency::Opaque, Filter::AtRest);
     const std::vector<uint16_t> blended = target.pixels();
     target.reset();
     std::vector<LitTextureVertex> lit;
     for (const TextureVertex& t : corners) lit.push_back({t.u, t.v, 200, 5 * 32});
     copy = outline;
-    fillLitTexturedPolygon(copy.data(), 4, pixmap.map(), lit.data(), Transparency::Opaque);
-    setViewMotion(ViewMotion::Moving);
+    fillLitTexturedPolygon(copy.data(), 4, pixmap.map(), lit.data(), Transparency::Opaque, Filter::AtRest);
     for (size_t i = 0; i < blended.size(); ++i) ASSERT_EQ(target.pixels()[i], plain::intensityLit(blended[i], 200, 5 * 32)) << i;
 
     std::vector<uint16_t> texels = {0, 0x0841};
@@ -339,7 +336,7 @@ TEST(ShadedFillers, LitFillersAtRestAndTransparency) {
     TestTarget row(2, 1);
     std::vector<ScreenPoint> span = {{0, 0}, {1, 0}};
     std::vector<LitTextureVertex> records2 = {{0, 0, 0, MaxHighlight}, {1, 0, 0, 0}};
-    fillLitTexturedPolygon(span.data(), 2, two, records2.data(), Transparency::ZeroIsTransparent);
+    fillLitTexturedPolygon(span.data(), 2, two, records2.data(), Transparency::ZeroIsTransparent, Filter::Moving);
     EXPECT_EQ(row.at(0, 0), Untouched);
     EXPECT_EQ(row.at(1, 0), 0);  // intensity 0, and the highlight has fallen to 0
 }
@@ -417,7 +414,7 @@ TEST(ShadedFillers, LitGroupsKeepTransparencyAndTheTargetsLayout) {
             TestTarget target(21, 1, layout);
             std::vector<ScreenPoint> outline = {{0, 0}, {20, 0}};
             std::vector<LitTextureVertex> records = {{0, 0, 100, 0}, {20, 0, 900, 8000}};
-            fillLitTexturedPolygon(outline.data(), 2, map, records.data(), transparency);
+            fillLitTexturedPolygon(outline.data(), 2, map, records.data(), transparency, Filter::Moving);
             for (int x = 0; x < 21; ++x) {
                 uint16_t expected = plain::intensityLit(texels[x], plain::stepped(100, 800, x, 20), plain::stepped(0, 8000, x, 20));
                 if (layout == SixteenBitLayout::Rgb555) expected = static_cast<uint16_t>((expected & 0x1F) | ((expected >> 1) & 0x7FE0));
@@ -445,7 +442,7 @@ TEST(ShadedFillers, SpansWiderThanTheLanesShadeAndLightTheSameWay) {
     outline = {{0, 0}, {Wide - 1, 0}};
     std::vector<ColourLitTextureVertex> records = {{0, 0, {0, 1023, 256}, {0, 255, 9}, 0},
                                                    {255, 0, {1023, 0, 256}, {255, 0, 9}, 0}};
-    fillColourLitTexturedPolygon(outline.data(), 2, pixmap.map(), records.data(), Transparency::Opaque);
+    fillColourLitTexturedPolygon(outline.data(), 2, pixmap.map(), records.data(), Transparency::Opaque, Filter::Moving);
     for (int x = 0; x < Wide; x += 7) {
         const int u = plain::stepped(0, 255, x, Wide - 1);
         const int light[3] = {plain::stepped(0, 1023, x, Wide - 1), plain::stepped(1023, -1023, x, Wide - 1), 256};

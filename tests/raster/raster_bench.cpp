@@ -204,14 +204,13 @@ void Polygon(benchmark::State& state, Path path) {
     const int right = frame.width() - 1, bottom = frame.height() - 1;
     const int offset = path == Path::General ? TextureSize : 0;
     const int last = TextureSize - 1 + offset;
-    setViewMotion(path == Path::Filtered ? ViewMotion::AtRest : ViewMotion::Moving);
+    const Filter filter = path == Path::Filtered ? Filter::AtRest : Filter::Moving;
     for (auto _ : state) {
         ScreenPoint outline[] = {{0, 0}, {right, 0}, {right, bottom}, {0, bottom}};
         TextureVertex records[] = {{offset, 0, {}}, {last, 0, {}}, {last, TextureSize - 1, {}}, {offset, TextureSize - 1, {}}};
-        fillTexturedPolygon(outline, 4, map, records, Transparency::Opaque);
+        fillTexturedPolygon(outline, 4, map, records, Transparency::Opaque, filter);
         benchmark::ClobberMemory();
     }
-    setViewMotion(ViewMotion::Moving);
     reportPixels(state, frame);
 }
 
@@ -219,28 +218,26 @@ void Polygon(benchmark::State& state, Path path) {
 // a highlight per channel and corner.
 enum class Light { Intensity, Colour };
 
-void LitPolygon(benchmark::State& state, Light light, ViewMotion motion) {
+void LitPolygon(benchmark::State& state, Light light, Filter filter) {
     Frame frame(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     const TexelMap map{texture().data(), TextureSize, TextureSize};
     const int right = frame.width() - 1, bottom = frame.height() - 1, last = TextureSize - 1;
     const int uv[4][2] = {{0, 0}, {last, 0}, {last, last}, {0, last}};
     const int lights[4] = {128, 256, 300, 200};
-    setViewMotion(motion);
     for (auto _ : state) {
         ScreenPoint outline[] = {{0, 0}, {right, 0}, {right, bottom}, {0, bottom}};
         if (light == Light::Intensity) {
             LitTextureVertex records[4];
             for (int k = 0; k < 4; ++k) records[k] = {uv[k][0], uv[k][1], lights[k], 32 * 10 * k};
-            fillLitTexturedPolygon(outline, 4, map, records, Transparency::Opaque);
+            fillLitTexturedPolygon(outline, 4, map, records, Transparency::Opaque, filter);
         } else {
             ColourLitTextureVertex records[4];
             for (int k = 0; k < 4; ++k)
                 records[k] = {uv[k][0], uv[k][1], {lights[k], lights[3 - k], 256}, {static_cast<uint8_t>(10 * k), 0, 20}, 0};
-            fillColourLitTexturedPolygon(outline, 4, map, records, Transparency::Opaque);
+            fillColourLitTexturedPolygon(outline, 4, map, records, Transparency::Opaque, filter);
         }
         benchmark::ClobberMemory();
     }
-    setViewMotion(ViewMotion::Moving);
     reportPixels(state, frame);
 }
 
@@ -307,9 +304,9 @@ BENCHMARK_CAPTURE(Polygon, fast, Path::Fast)->Apply(sizes);
 BENCHMARK(TrivialBilinear)->Apply(sizes);
 BENCHMARK_CAPTURE(Polygon, filtered, Path::Filtered)->Apply(sizes);
 BENCHMARK_CAPTURE(Polygon, general, Path::General)->Apply(sizes);
-BENCHMARK_CAPTURE(LitPolygon, intensity, Light::Intensity, ViewMotion::Moving)->Apply(sizes);
-BENCHMARK_CAPTURE(LitPolygon, colour, Light::Colour, ViewMotion::Moving)->Apply(sizes);
-BENCHMARK_CAPTURE(LitPolygon, intensityAtRest, Light::Intensity, ViewMotion::AtRest)->Apply(sizes);
+BENCHMARK_CAPTURE(LitPolygon, intensity, Light::Intensity, Filter::Moving)->Apply(sizes);
+BENCHMARK_CAPTURE(LitPolygon, colour, Light::Colour, Filter::Moving)->Apply(sizes);
+BENCHMARK_CAPTURE(LitPolygon, intensityAtRest, Light::Intensity, Filter::AtRest)->Apply(sizes);
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -54,6 +54,7 @@ BrowserStandIn::BrowserStandIn(int width, int height, desktop::ScreenLayout layo
     m_browser.memfree = [](void* pointer) { std::free(pointer); };
     m_browser.geturlnotify = getUrlNotify;
     m_browser.geturl = getUrl;
+    m_plugin.size = sizeof m_plugin;
     NP_GetEntryPoints(&m_plugin);
     NP_Initialize(&m_browser);
 
@@ -106,6 +107,14 @@ bool BrowserStandIn::openWithTag(std::vector<std::pair<std::string, std::string>
     SetFocus(m_area);
     pump();
     return true;
+}
+
+NPError BrowserStandIn::setViewpoint(Viewpoint viewpoint) {
+    return m_plugin.setvalue(&m_instance, NPNVkelmiraViewpoint, &viewpoint);
+}
+
+NPError BrowserStandIn::viewpoint(Viewpoint& viewpoint) {
+    return m_plugin.getvalue(&m_instance, NPPVkelmiraViewpoint, &viewpoint);
 }
 
 void BrowserStandIn::embed(const std::string& configName) {

@@ -11,6 +11,7 @@
 #include "platform/Desktop.h"
 #include "platform/HeadlessBackend.h"
 #include "plugin/NPAPI.h"
+#include "plugin/Viewpoint.h"
 #include "platform/Win32.h"
 
 class BrowserStandIn {
@@ -37,6 +38,9 @@ public:
     bool openWithTag(std::vector<std::pair<std::string, std::string>> attributes);
     // Streams the embedded scene file (a name in the folder).
     void embed(const std::string& configName);
+    // The instance's viewpoint, given and read through the plug-in table.
+    NPError setViewpoint(Viewpoint viewpoint);
+    NPError viewpoint(Viewpoint& viewpoint);
     // Serves the requests in the order they were made, and those they cause, until none
     // is left; a file missing from the folder fails its fetch. Returns how many were served.
     int deliverAll();

@@ -60,14 +60,16 @@ TEST_F(WindowProcedureTest, TheCursorCapturedInsideIsReleasedOutside) {
     EXPECT_EQ(GetCapture(), nullptr);
 }
 
-TEST_F(WindowProcedureTest, TheFrameAtRestUsesTheFilteredFiller) {
+// The redraw draws with the bilinear filter while the view is at rest.
+TEST_F(WindowProcedureTest, TimerOneBringsTheViewToRestAndAKeyMovesItAgain) {
     browser.moveTo(20, 20);
     browser.pump();
+    EXPECT_FALSE(frame.viewAtRest);
     browser.wait(1100);  // two ticks of timer 1 with the cursor still
-    EXPECT_EQ(viewMotion(), ViewMotion::AtRest);
+    EXPECT_TRUE(frame.viewAtRest);
     desktop::pressKey(VK_UP);
     browser.pump();
-    EXPECT_EQ(viewMotion(), ViewMotion::Moving);
+    EXPECT_FALSE(frame.viewAtRest);
 }
 
 // A store with one linked image whose projected corners span x 10..40, y 10..30.

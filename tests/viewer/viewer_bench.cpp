@@ -1,14 +1,21 @@
 // The full redraw (report, draw, render, blit) of a scene of 30 textured walls of 256 x 256
 // JPEG textures around the viewpoint, at 640 x 480: frames while the view moves (the fast
-// filler) and frames at rest (the bilinear filler). Reported as medians of repetitions.
+// filler) and frames at rest (the bilinear filler). The camera's render (classification,
+// sort, clipping and the fillers) is timed inside each frame, so that the report can give
+// the redraw's own share (clear, scene container, buffers, blit) of the whole frame, from
+// the fastest of the repetitions.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "BrowserStandIn.h"
 #include "TestScenes.h"
+#include "camera/MainProjector.h"
 #include "viewer/DynamicScenery.h"
 #include "viewer/Redraw.h"
 #include "viewer/ViewerState.h"
@@ -43,8 +50,43 @@ std::vector<TestWall> ringOfWalls() {
     return walls;
 }
 
-// The browser of the scene; main closes its instance before the program ends.
+// The viewer's camera with its render timed: the same view, screen and buffers.
+class TimedCamera : public MainProjector {
+public:
+    explicit TimedCamera(const MainProjector& model)
+        : MainProjector(axis(model, 0), axis(model, 1), axis(model, 2), origin(model), view(model, 0),
+                        view(model, 1), view(model, 2), nullptr, viewer.centreX, viewer.centreY,
+                        static_cast<int>(viewer.centreX - 1), static_cast<int>(viewer.centreY - 1)) {}
+    void render(SortMode sortMode, Filter filter) override {
+        const auto start = std::chrono::steady_clock::now();
+        MainProjector::render(sortMode, filter);
+        renderTime += std::chrono::steady_clock::now() - start;
+    }
+    std::chrono::duration<double> renderTime{0};
+
+private:
+    static Vector3D axis(const MainProjector& camera, int k) {
+        Vector3D axes[3];
+        camera.getAxes(axes[0], axes[1], axes[2]);
+        return axes[k];
+    }
+    static Vector3D origin(const MainProjector& camera) {
+        Vector3D o;
+        camera.getOrigin(o);
+        return o;
+    }
+    static float view(const MainProjector& camera, int k) {
+        float values[3];
+        camera.getView(values[0], values[1], values[2]);
+        return values[k];
+    }
+};
+
+// The browser of the scene and the timed camera standing in for the viewer's own, which
+// main puts back before it closes the instance.
 std::unique_ptr<BrowserStandIn> browser;
+std::unique_ptr<TimedCamera> timedCamera;
+MainProjector* viewerCamera = nullptr;
 
 // The scene, started once and settled: every texture in, every image decoded.
 BrowserStandIn& scene() {
@@ -59,6 +101,11 @@ BrowserStandIn& scene() {
     browser->embed("scene.cfg");
     browser->deliverAll();
     browser->wait(3000);  // timer 2 decodes the images one by one
+    if (viewer.camera) {
+        viewerCamera = viewer.camera;
+        timedCamera = std::make_unique<TimedCamera>(*viewerCamera);
+        viewer.camera = timedCamera.get();
+    }
     return *browser;
 }
 
@@ -72,32 +119,70 @@ bool sceneIsComplete() {
 }
 
 void redrawFrames(benchmark::State& state, bool atRest) {
-    BrowserStandIn& browser = scene();
-    if (!sceneIsComplete()) {
+    BrowserStandIn& standIn = scene();
+    if (!sceneIsComplete() || !timedCamera) {
         state.SkipWithError("the scene did not load");
         return;
     }
+    timedCamera->renderTime = {};
     for (auto _ : state) {
         frame.viewAtRest = atRest;
-        redraw(browser.pluginWindow());
+        redraw(standIn.pluginWindow());
     }
     state.SetItemsProcessed(state.iterations());
+    state.counters["render_ms"] = 1000 * timedCamera->renderTime.count() / static_cast<double>(state.iterations());
 }
 
 void MovingFrame(benchmark::State& state) { redrawFrames(state, false); }
 void FrameAtRest(benchmark::State& state) { redrawFrames(state, true); }
 
-BENCHMARK(MovingFrame)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(FrameAtRest)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(MovingFrame)->Unit(benchmark::kMillisecond)->Repetitions(9);
+BENCHMARK(FrameAtRest)->Unit(benchmark::kMillisecond)->Repetitions(9);
+
+// The console report, then for the fastest repetition of each frame its time, the camera's
+// render within it and the rest: the redraw's own work, as a share of the frame.
+class ShareReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const auto render = run.counters.find("render_ms");
+            if (run.error_occurred || run.run_type != Run::RT_Iteration || render == run.counters.end()) continue;
+            const double frameMs = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3;
+            Fastest& fastest = m_fastest[run.run_name.function_name];
+            if (fastest.frameMs == 0 || frameMs < fastest.frameMs) fastest = {frameMs, render->second};
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\nThe fastest repetition of each: frame, the camera's render in it, the redraw's own work\n");
+        for (const auto& [name, f] : m_fastest) {
+            const double share = (f.frameMs - f.renderMs) / f.frameMs;
+            std::printf("  %-12s %7.3f ms  render %7.3f ms  own work %7.3f ms = %4.1f%%%s\n", name.c_str(), f.frameMs,
+                        f.renderMs, f.frameMs - f.renderMs, 100 * share,
+                        name == "MovingFrame" ? (share < 0.25 ? "  (goal < 25%)" : "  (goal < 25%) MISSED") : "");
+        }
+    }
+
+private:
+    struct Fastest {
+        double frameMs = 0, renderMs = 0;
+    };
+    std::map<std::string, Fastest> m_fastest;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    scene();  // before the first measurement, so that profiles of the frames leave it out
+    ShareReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     // The plug-in's instance ends as a page's does, while the viewer's state is alive.
+    if (viewerCamera) viewer.camera = viewerCamera;
+    timedCamera.reset();
     if (browser) browser->closeInstance();
     browser.reset();
     return 0;

@@ -105,8 +105,9 @@ function parseEvents(text) {
     return text.split('\n').map((line) => line.replace(/#.*/, '').trim().split(/\s+/)).filter((w) => w[0] !== '');
 }
 
-// The frames `kelmira render --events` writes for page (its `shot` pictures, in order).
-function renderFrames(page, eventsText) {
+// The frames `kelmira render --events` writes for page (its `shot` pictures, in order),
+// with any further options of render.
+function renderFrames(page, eventsText, options = []) {
     const folder = scratchFolder('render');
     const names = [];
     const script = parseEvents(eventsText).map((words) => {
@@ -115,7 +116,8 @@ function renderFrames(page, eventsText) {
         return `shot ${names[names.length - 1]}`;
     }).join('\n');
     fs.writeFileSync(path.join(folder, 'events.txt'), script + '\n');
-    run(kelmiraProgram, ['render', page, '--out', path.join(folder, 'last.png'), '--events', path.join(folder, 'events.txt')]);
+    run(kelmiraProgram, ['render', page, '--out', path.join(folder, 'last.png'), '--events', path.join(folder, 'events.txt'),
+        ...options]);
     return names.map(readPng);
 }
 

@@ -35,10 +35,9 @@ extern "C" {
 // 1 when every frame was drawn and covered the view.
 EMSCRIPTEN_KEEPALIVE int bench_frames(int count, int atRest) {
     Bench& b = bench();
-    setViewMotion(atRest ? ViewMotion::AtRest : ViewMotion::Moving);
+    const Filter filter = atRest ? Filter::AtRest : Filter::Moving;
     bool drawn = true;
-    for (int i = 0; i < count && drawn; ++i) drawn = b.camera.draw(b.scene);
-    setViewMotion(ViewMotion::Moving);
+    for (int i = 0; i < count && drawn; ++i) drawn = b.camera.draw(b.scene, filter);
     return drawn && coversView(b.frame.pixels());
 }
 
