@@ -16,7 +16,7 @@
 #include <map>
 #include <string>
 
-class Browser : public BrowserSide {
+class Browser final : public BrowserSide {
 public:
     Browser(Fetcher& fetcher, const Url& page);
     ~Browser();

@@ -16,7 +16,7 @@ class Browser;
 // standard error (warned remembers it).
 void pumpDesktopMessages(bool& warned);
 
-class EventPlayer : public ScriptInput {
+class EventPlayer final : public ScriptInput {
 public:
     // area: the plug-in area in desktop screen coordinates.
     EventPlayer(Browser& browser, const RECT& area) : m_browser(browser), m_area(area) {}

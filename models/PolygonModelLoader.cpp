@@ -14,7 +14,7 @@
 namespace {
 
 // Completes each record with the fields every request of this model shares and hands it on.
-class ModelRequester : public TextureRequester {
+class ModelRequester final : public TextureRequester {
 public:
     ModelRequester(TextureRequester& next, const TextureRequest& model) : m_next(next), m_model(model) {}
 
@@ -33,7 +33,7 @@ private:
     const TextureRequest& m_model;
 };
 
-class PolygonAdder : public ColourPolygonTaker {
+class PolygonAdder final : public ColourPolygonTaker {
 public:
     explicit PolygonAdder(ColorPolygons3D& object) : m_object(object) {}
     bool take(const Vector3D* positions, const Vector3D* normals, int corners, const uint8_t* frontColour,

@@ -79,9 +79,9 @@ bool ontoSightLine(const Vector3D& middle, const Vector3D& direction, Vector3D& 
 }  // namespace
 
 Strokes3D::Strokes3D(int strokeCapacity, vertex3Dtable* positions, vertex3Dtable* normals, PixmapTable* images,
-                     int drawOption, int faceViewer, Transform3D* transform)
-    : m_positions(positions), m_normals(normals), m_images(images), m_drawOption(drawOption),
-      m_transform(transform), m_faceViewer(faceViewer) {
+                     int /*drawOption*/, int faceViewer, Transform3D* transform)
+    : m_positions(positions), m_normals(normals), m_images(images), m_transform(transform),
+      m_faceViewer(faceViewer) {
     m_valid = 0;
     if (!m_transform) m_transform = new (std::nothrow) Transform3D();
     // Four vertices per stroke must stay countable in an int.

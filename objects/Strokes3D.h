@@ -33,7 +33,7 @@ enum StrokePropagation : int { MoveNextStrokes = 1, MovePreviousStrokes = 2 };
 class Strokes3D : public Object3D {
 public:
     // The tables and the image store stay the caller's; the transform (created when none
-    // is given) is owned. drawOption is kept without effect; faceViewer turns each drawn
+    // is given) is owned. drawOption has no effect; faceViewer turns each drawn
     // image towards the viewer. isValid is 0 when the records or the transform cannot be
     // had, and without both tables.
     Strokes3D(int strokeCapacity, vertex3Dtable* positions, vertex3Dtable* normals, PixmapTable* images,
@@ -98,7 +98,6 @@ private:
     vertex3Dtable* m_positions;
     vertex3Dtable* m_normals;
     PixmapTable* m_images;
-    int m_drawOption;
     Transform3D* m_transform = nullptr;
     int m_faceViewer;
 };

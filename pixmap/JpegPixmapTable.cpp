@@ -167,10 +167,10 @@ void checkDeclaredSize(DecodeState* s) {
 
 }  // namespace
 
-JpegPixmapTable::JpegPixmapTable(uint32_t capacity, MemoryManager* memoryManager, JpegNotify notify)
+JpegPixmapTable::JpegPixmapTable(uint32_t capacity, MemoryManager* memoryManager, JpegNotify notifier)
     : OrientedPixmapTable(capacity, memoryManager),
       m_jpeg(m_entries ? new (std::nothrow) JpegRecord[static_cast<size_t>(capacity) + 1]() : nullptr),
-      m_notify(notify) {
+      m_notify(notifier) {
     m_constructed = m_constructed && m_jpeg;
 }
 

@@ -30,8 +30,8 @@ enum JpegNotifyCode : int {
 
 class JpegPixmapTable : public OrientedPixmapTable {
 public:
-    // notify may be null.
-    JpegPixmapTable(uint32_t capacity, MemoryManager* memoryManager, JpegNotify notify);
+    // notifier may be null.
+    JpegPixmapTable(uint32_t capacity, MemoryManager* memoryManager, JpegNotify notifier);
     ~JpegPixmapTable() override;
     // A JPEG file is read whole into memory and stays not resident until it is needed;
     // other kinds are added by the oriented table as private pixmaps.

@@ -10,7 +10,7 @@
 #include <deque>
 #include <string>
 
-class FolderBrowser : public BrowserSide {
+class FolderBrowser final : public BrowserSide {
 public:
     explicit FolderBrowser(const std::string& folder);
     ~FolderBrowser();

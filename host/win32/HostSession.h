@@ -9,7 +9,7 @@
 
 #include <string>
 
-class HostSession : public ScriptInput {
+class HostSession final : public ScriptInput {
 public:
     HostSession(FolderBrowser& browser, HWND area);
     ~HostSession();

@@ -34,7 +34,7 @@ inline std::vector<uint16_t> makeTexture(unsigned seed) {
 
 // The walls' owner and their image store in one: wall k shows pixmap k + 1 upright over
 // its corners given bottom-left, bottom-right, top-right, top-left.
-class WallScene : public PixmapSource, public TextureRecordSource {
+class WallScene final : public PixmapSource, public TextureRecordSource {
 public:
     WallScene() {
         for (int k = 0; k < Walls; ++k) m_textures[k] = makeTexture(k + 1);

@@ -19,7 +19,7 @@ constexpr int ScreenWidth = 160;
 constexpr int ScreenHeight = 120;
 
 // An image store of one 4 x 4 pixmap (id 5) that records how the camera uses it.
-class FakePixmaps : public PixmapSource {
+class FakePixmaps final : public PixmapSource {
 public:
     FakePixmaps() { resize(4, 4); }
     int getWidth(int id) override { return id == Id ? width : 0; }
@@ -54,7 +54,7 @@ public:
 };
 
 // The owner of textured polygons: the whole pixmap over every corner quad.
-class FakeOwner : public TextureRecordSource {
+class FakeOwner final : public TextureRecordSource {
 public:
     explicit FakeOwner(FakePixmaps& pixmaps) : m_pixmaps(pixmaps) {}
     int textureRecords24(int corners, const uint8_t* attributes, const uint8_t* lighting, PixmapSource*& pixmaps,

@@ -11,7 +11,7 @@ namespace {
 
 constexpr int Huge = 1 << 30;
 
-class Forgetter : public TextureRequester {
+class Forgetter final : public TextureRequester {
 public:
     bool request(const TextureRequest&) override { return true; }
 };

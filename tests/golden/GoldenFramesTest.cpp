@@ -177,6 +177,6 @@ TEST_P(GoldenFrames, MatchTheStoredFrames) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, GoldenFrames, ::testing::ValuesIn(Cases),
-                         [](const ::testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<GoldenCase>& scene) { return std::string(scene.param.name); });
 
 }  // namespace

@@ -216,12 +216,12 @@ protected:
 TEST_F(Program, ExitStatusesForBadInput) {
     write(root / "plain.html", "<p>nothing</p>");
     write(root / "bad-events.txt", "wait 10\nfly 1 2\n");
-    const std::string out = " --out '" + (root / "f.png").string() + "'";
-    EXPECT_EQ(run("'" + (root / "absent.html").string() + "'" + out), 3);
-    EXPECT_EQ(run("'" + (root / "plain.html").string() + "'" + out), 3);
-    EXPECT_EQ(run("'" + (root / "page.html").string() + "'" + out + " --events '" + (root / "bad-events.txt").string() + "'"), 2);
+    const std::string outFrame = " --out '" + (root / "f.png").string() + "'";
+    EXPECT_EQ(run("'" + (root / "absent.html").string() + "'" + outFrame), 3);
+    EXPECT_EQ(run("'" + (root / "plain.html").string() + "'" + outFrame), 3);
+    EXPECT_EQ(run("'" + (root / "page.html").string() + "'" + outFrame + " --events '" + (root / "bad-events.txt").string() + "'"), 2);
     EXPECT_NE(err.find("line 2: unknown command 'fly'"), std::string::npos) << err;
-    EXPECT_EQ(run("'" + (root / "page.html").string() + "'" + out + " --events '" + (root / "none.txt").string() + "'"), 2);
+    EXPECT_EQ(run("'" + (root / "page.html").string() + "'" + outFrame + " --events '" + (root / "none.txt").string() + "'"), 2);
     EXPECT_EQ(run("--width 9"), 2);
     EXPECT_NE(err.find("usage: kelmira render"), std::string::npos);
 }

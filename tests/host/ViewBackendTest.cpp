@@ -311,13 +311,13 @@ TEST_F(ViewBackendTest, MessageBoxIsADialogWithTheTitle) {
             std::_Exit(1);
         }
         movePointer((left + right) / 2, (top + bottom) / 2);
-        std::string location, window;
+        std::string location, dialog;
         xdotool({"getmouselocation", "--shell"}, &location);
         const size_t at = location.find("WINDOW=");
-        if (at != std::string::npos) window = location.substr(at + 7, location.find('\n', at) - at - 7);
-        xdotool({"getwindowname", window}, &title);
+        if (at != std::string::npos) dialog = location.substr(at + 7, location.find('\n', at) - at - 7);
+        xdotool({"getwindowname", dialog}, &title);
         if (!title.empty() && title.back() == '\n') title.pop_back();
-        xdotool({"windowfocus", window});
+        xdotool({"windowfocus", dialog});
         xdotool({"key", "Return"});
         if (!eventually([&] { return answered.load(); })) {
             std::fprintf(stderr, "Return did not answer the dialog; ending the test rather than waiting forever\n");

@@ -78,7 +78,7 @@ std::vector<std::string> colourItem(std::mt19937& random, int corners) {
     return item;
 }
 
-class CountingRequester : public TextureRequester {
+class CountingRequester final : public TextureRequester {
 public:
     unsigned count = 0;
     bool request(const TextureRequest& record) override {

@@ -11,7 +11,7 @@
 
 namespace {
 
-class RecordingRequester : public TextureRequester {
+class RecordingRequester final : public TextureRequester {
 public:
     std::vector<TextureRequest> records;
     bool request(const TextureRequest& record) override {

@@ -14,7 +14,7 @@
 namespace {
 
 // Keeps every request the loader makes; refuses the one numbered refused (1-based).
-struct KeptRequests : TextureRequester {
+struct KeptRequests final : TextureRequester {
     bool request(const TextureRequest& record) override {
         if (++calls == refused) return false;
         records.push_back(record);

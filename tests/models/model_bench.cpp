@@ -35,7 +35,7 @@ const std::string& gridFile(int panels) {
 
 // Stands in for the arrival path: each rectangle's four corners go into the pair table,
 // sharing equal positions, normals and pairs.
-class AddingRequester : public TextureRequester {
+class AddingRequester final : public TextureRequester {
 public:
     explicit AddingRequester(VertexNormal3Dtable& pairs) : m_pairs(pairs) {}
     bool request(const TextureRequest& record) override {

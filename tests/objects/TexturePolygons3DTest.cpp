@@ -13,7 +13,7 @@
 namespace {
 
 // An image store that records which images were made resident.
-class RecordingImageStore : public PixmapSource {
+class RecordingImageStore final : public PixmapSource {
 public:
     struct Loan {
         int id, rows, x, y;

@@ -22,7 +22,7 @@ constexpr int Positions = (GridSide + 1) * (GridSide + 1);
 constexpr int Corners = 4 * Polygons;
 
 // Images that are always resident: the mesh's residency step costs a call, no more.
-class ResidentImages : public PixmapSource {
+class ResidentImages final : public PixmapSource {
 public:
     int getWidth(int) override { return 64; }
     int getHeight(int) override { return 64; }

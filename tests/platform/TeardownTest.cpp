@@ -9,9 +9,11 @@
 
 namespace {
 
+#if GTEST_HAS_DEATH_TEST
 LRESULT CALLBACK quietProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(window, message, wParam, lParam);
 }
+#endif
 
 // Tidies its window up at exit, as a plug-in's NPP_Destroy does.
 struct LateCaller {

@@ -119,7 +119,7 @@ bool sceneIsComplete() {
 }
 
 void redrawFrames(benchmark::State& state, bool atRest) {
-    BrowserStandIn& browser = scene();
+    BrowserStandIn& standIn = scene();
     if (!sceneIsComplete() || !timedCamera) {
         state.SkipWithError("the scene did not load");
         return;
@@ -127,7 +127,7 @@ void redrawFrames(benchmark::State& state, bool atRest) {
     timedCamera->renderTime = {};
     for (auto _ : state) {
         frame.viewAtRest = atRest;
-        redraw(browser.pluginWindow());
+        redraw(standIn.pluginWindow());
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["render_ms"] = 1000 * timedCamera->renderTime.count() / static_cast<double>(state.iterations());
