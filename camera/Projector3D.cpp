@@ -50,27 +50,24 @@ int Projector3D::allocateBuffers(int maxPolygons, int maxVertices, int slotsPerP
         const int record = recordSize < 0 ? -1 : std::max(recordSize, m_attributeRecordSize);
         const int slotInts = productIfFits(polygons, slots);
         const int attributeBytes = record < 0 ? -1 : productIfFits(polygons, record);
-        m_slots = allocateArray<int>(slotInts);
-        m_attributes = allocateArray<uint8_t>(attributeBytes);
-        if (m_slots && m_attributes) {
+        if (m_slots.hold(slotInts) && m_attributes.hold(attributeBytes)) {
             m_polygonCapacity = polygons;
             m_slotsPerPolygon = slots;
             m_attributeRecordSize = record;
         } else {
-            m_slots.reset();
-            m_attributes.reset();
+            m_slots.release();
+            m_attributes.release();
             m_polygonCapacity = m_slotsPerPolygon = m_attributeRecordSize = 0;
             result = 0;
         }
     }
     if (maxVertices > m_vertexCapacity) {
-        m_vertexRecords = allocateArray<Vector3D>(static_cast<int64_t>(maxVertices) + 1);
-        m_codeRecords = allocateArray<uint8_t>(static_cast<int64_t>(maxVertices) + 1);
-        if (m_vertexRecords && m_codeRecords) {
+        if (m_vertexRecords.hold(static_cast<int64_t>(maxVertices) + 1) &&
+            m_codeRecords.hold(static_cast<int64_t>(maxVertices) + 1)) {
             m_vertexCapacity = maxVertices;
         } else {
-            m_vertexRecords.reset();
-            m_codeRecords.reset();
+            m_vertexRecords.release();
+            m_codeRecords.release();
             m_vertexCapacity = 0;
             result = 0;
         }
@@ -209,11 +206,11 @@ void Projector3D::render(SortMode sortMode, Filter filter) {
 }
 
 void Projector3D::freeBuffers() {
-    m_vertexRecords.reset();
-    m_codeRecords.reset();
-    m_slots.reset();
-    m_attributes.reset();
-    m_sortEntries.reset();
+    m_vertexRecords.drop();
+    m_codeRecords.drop();
+    m_slots.drop();
+    m_attributes.drop();
+    m_sortEntries.drop();
     m_vertexCapacity = m_polygonCapacity = m_slotsPerPolygon = m_attributeRecordSize = m_sortCapacity = 0;
     m_vertexCount = m_polygonCount = m_sortCount = 0;
 }
@@ -223,8 +220,7 @@ int Projector3D::beginSort(int capacity, SortMode sortMode, int classifyFlag) {
     m_classifyFlag = classifyFlag;
     m_sortCount = 0;
     if (capacity > m_sortCapacity) {
-        m_sortEntries = allocateArray<SortEntry>(capacity);
-        m_sortCapacity = m_sortEntries ? capacity : 0;
+        m_sortCapacity = m_sortEntries.hold(capacity) ? capacity : 0;
         if (!m_sortEntries) return 0;
     }
     return 1;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "camera/Allocation.h"
 #include "camera/Transform3D.h"
 #include "camera/Vector3D.h"
 #include "raster/Raster.h"
@@ -201,13 +202,15 @@ private:
     Transform3D* m_transform;
     bool m_ownsTransform;
 
+    // The frame's buffers. freeBuffers drops them and zeroes their capacities, but their
+    // storage stays for the next frame's allocateBuffers.
     // Vertex k (1-based) lives at slot k; slot 0 stays unused.
-    std::unique_ptr<Vector3D[]> m_vertexRecords;
-    std::unique_ptr<uint8_t[]> m_codeRecords;
+    ReusedArray<Vector3D> m_vertexRecords;
+    ReusedArray<uint8_t> m_codeRecords;
     int m_vertexCapacity = 0;
 
-    std::unique_ptr<int[]> m_slots;           // m_polygonCapacity x m_slotsPerPolygon
-    std::unique_ptr<uint8_t[]> m_attributes;  // m_polygonCapacity x m_attributeRecordSize
+    ReusedArray<int> m_slots;           // m_polygonCapacity x m_slotsPerPolygon
+    ReusedArray<uint8_t> m_attributes;  // m_polygonCapacity x m_attributeRecordSize
     int m_slotsPerPolygon = 0;
     int m_polygonCapacity = 0;
     int m_attributeRecordSize = 0;  // type byte plus the attribute bytes
@@ -227,7 +230,7 @@ private:
 
     SortMode m_sortMode = FarthestByCutMeanZ;
     int m_classifyFlag = 0;
-    std::unique_ptr<SortEntry[]> m_sortEntries;
+    ReusedArray<SortEntry> m_sortEntries;
     int m_sortCount = 0;
     int m_sortCapacity = 0;
 

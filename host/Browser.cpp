@@ -133,9 +133,10 @@ NPError Browser::open(const char* reference, const char* target) {
 bool Browser::deliverSource(const std::string& reference, const std::string& type) {
     Url url;
     std::string path, reason = "it is not a valid URL";
-    if (!resolve(reference, url) || !m_fetcher.fetch(url, path, reason)) {
-        std::fprintf(stderr, "kelmira: cannot fetch %s: %s\n",
-                     printable(url.text.empty() ? reference.c_str() : url.text.c_str()).c_str(), reason.c_str());
+    const bool resolved = resolve(reference, url);
+    m_source = resolved ? url.text : reference;
+    if (!resolved || !m_fetcher.fetch(url, path, reason)) {
+        fetchFailed(reference, printable(m_source.c_str()), reason);
         return false;
     }
     stream(url.text, path, type, nullptr);
@@ -144,7 +145,7 @@ bool Browser::deliverSource(const std::string& reference, const std::string& typ
 
 bool Browser::deliverPending() {
     while (!m_pending.empty()) {
-        if (++m_delivered > RequestLimit) {
+        if (++m_deliveries > RequestLimit) {
             std::fprintf(stderr, "kelmira: the plug-in asked for more than %d files; the rest are not fetched\n",
                          RequestLimit);
             m_pending.clear();
@@ -166,6 +167,21 @@ void Browser::breakOff() {
             m_plugin->urlnotify(m_instance, printable(request.reference.c_str()).c_str(), NPRES_USER_BREAK,
                                 request.notifyData);
     }
+}
+
+void Browser::fetchFailed(const std::string& reference, const std::string& shown, const std::string& reason) {
+    if (m_fetchFailures) m_fetchFailures(reference, reason);
+    else std::fprintf(stderr, "kelmira: cannot fetch %s: %s\n", shown.c_str(), reason.c_str());
+}
+
+bool Browser::setPluginSceneCheck(SceneCheck* check) {
+    return m_plugin && m_plugin->setvalue &&
+           m_plugin->setvalue(m_instance, NPNVkelmiraSceneCheck, check) == NPERR_NO_ERROR;
+}
+
+bool Browser::pluginSceneCheckStep(SceneCheck* check) {
+    return m_plugin && m_plugin->setvalue &&
+           m_plugin->setvalue(m_instance, NPNVkelmiraSceneCheckStep, check) == NPERR_NO_ERROR;
 }
 
 bool Browser::setPluginViewpoint(const Viewpoint& viewpoint) {
@@ -190,7 +206,7 @@ void Browser::deliver(const Request& request) {
             reason = stream(url.text, path, "application/octet-stream", request.notifyData) ? NPRES_DONE
                                                                                              : NPRES_NETWORK_ERR;
         } else {
-            std::fprintf(stderr, "kelmira: cannot fetch %s: %s\n", shown.c_str(), why.c_str());
+            fetchFailed(request.reference, shown, why);
             reason = NPRES_NETWORK_ERR;
         }
     }
@@ -214,6 +230,7 @@ bool Browser::stream(const std::string& url, const std::string& path, const std:
         return false;
     NPReason reason = NPRES_DONE;
     if (streamType == NP_ASFILEONLY) {
+        m_delivered[path] = url;
         m_plugin->asfile(m_instance, &npStream, path.c_str());
     } else {
         std::fprintf(stderr, "kelmira: the plug-in asked for %s as stream type %u; this host gives files only\n",

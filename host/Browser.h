@@ -8,10 +8,12 @@
 #include "host/PluginRun.h"
 #include "host/Url.h"
 #include "plugin/NPAPI.h"
+#include "plugin/SceneCheck.h"
 #include "plugin/Viewpoint.h"
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <string>
 
 class Browser final : public BrowserSide {
@@ -44,6 +46,20 @@ public:
     // is. False when the plug-in takes or tells none.
     bool setPluginViewpoint(const Viewpoint& viewpoint);
     bool pluginViewpoint(Viewpoint& viewpoint);
+    // A scene check (plugin/SceneCheck.h): the one to tell findings to, given before the
+    // scene file, then one step of its walk. False when the plug-in takes none.
+    bool setPluginSceneCheck(SceneCheck* check);
+    bool pluginSceneCheckStep(SceneCheck* check);
+
+    // Fetches that fail go to the listener, with the reference as the plug-in (or the
+    // page's tag) wrote it, instead of standard error.
+    using FetchFailureListener = std::function<void(const std::string& reference, const std::string& reason)>;
+    void setFetchFailureListener(FetchFailureListener listener) { m_fetchFailures = std::move(listener); }
+    // Every file handed to the plug-in: its local path and the URL it came from.
+    const std::map<std::string, std::string>& deliveredFiles() const { return m_delivered; }
+    // The URL of the tag's own file, once deliverSource was asked for it (the reference as
+    // written when it is no URL).
+    const std::string& source() const { return m_source; }
 
     // The callbacks of the function table; they reach the one active browser.
     static NPError getUrl(NPP instance, const char* url, const char* target);
@@ -59,6 +75,7 @@ private:
     };
 
     void deliver(const Request& request);
+    void fetchFailed(const std::string& reference, const std::string& shown, const std::string& reason);
     bool stream(const std::string& url, const std::string& path, const std::string& type, void* notifyData);
     NPError open(const char* reference, const char* target);
     bool resolve(const std::string& reference, Url& url) const { return resolveUrl(m_page.text, reference, url); }
@@ -70,5 +87,8 @@ private:
     NPPluginFuncs* m_plugin = nullptr;
     NPP m_instance = nullptr;
     std::deque<Request> m_pending;
-    int m_delivered = 0;
+    int m_deliveries = 0;
+    FetchFailureListener m_fetchFailures;
+    std::map<std::string, std::string> m_delivered;
+    std::string m_source;
 };

@@ -53,6 +53,18 @@ constexpr CommandText Commands[] = {
      "and prints it on standard output, as --at takes it.\n\n"
      "Exit status: 0 closed; 2 a usage error; 3 no display to open a window on, or a target\n"
      "that cannot be read or holds no plug-in; 4 a plug-in that could not start.\n"},
+    {"check", "usage: kelmira check TARGET... [--json]\n", "report what a visitor would miss in a site's scenes",
+     "Loads every scene of each TARGET as the viewer would, without a window: each entry in\n"
+     "turn, with its models and pictures. TARGET is a page, a scene file, a folder (its pages\n"
+     "that embed a scene, and the scene files none of them embeds) or an http or https URL of a\n"
+     "page or a scene file. Writes one line per problem, FILE:LINE: MESSAGE, then a summary:\n"
+     "files that cannot be fetched or read (with the reason), the viewer's messages, what\n"
+     "the loaders say, entries whose sphere shows nothing or is never shown, pictures never\n"
+     "shown, and links of pictures to local pages that do not exist.\n\n"
+     "  --json           the report as one JSON object, for tools\n\n"
+     "Exit status, the highest that applies: 0 nothing broken; 1 problems found; 2 a usage\n"
+     "error; 3 a target that cannot be read or holds no plug-in; 4 a plug-in module that\n"
+     "cannot be loaded or cannot check.\n"},
     {"image", "usage: kelmira image FILE --out OUT.png [--mode 1|2|3]\n",
      "show what the image store makes of one image file",
      "Loads FILE (JPEG, PCX, BPC, HPC or TPC) into the image store as the viewer loads\n"

@@ -69,6 +69,8 @@ int render(const RenderOptions& options, const std::vector<Event>& events, PageD
         PluginRun run(module, browser);
         const std::string type = tag.type.empty() ? module.mimeType : tag.type;
         if (!run.start(tag, type, windows, size)) return RenderPluginFailed;
+        if (driver)
+            if (const int refused = driver->created(browser)) return refused;
         if (options.viewpoint && !browser.setPluginViewpoint(*options.viewpoint)) {
             say("the plug-in could not start at the viewpoint: it takes none");
             return RenderPluginFailed;

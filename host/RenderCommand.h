@@ -47,6 +47,9 @@ public:
     // Before the plug-in starts: the browser serves the page at pageUrl, whose plug-in area
     // is at area in desktop screen coordinates. A status other than 0 ends the run with it.
     virtual int prepare(Browser& browser, const RECT& area, const Url& pageUrl) = 0;
+    // Once the plug-in's instance exists, before its scene file arrives. A status other
+    // than 0 ends the run with it.
+    virtual int created(Browser&) { return 0; }
     // Once the plug-in has started with its scene file; areaWindow is its area. Returns
     // the exit status; the plug-in is ended after it returns.
     virtual int drive(Browser& browser, HWND areaWindow) = 0;

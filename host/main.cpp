@@ -1,5 +1,6 @@
 // The kelmira program: one command per use, each in the host library or the tools; the
 // program itself answers --help and --version.
+#include "host/CheckCommand.h"
 #include "host/CommandLine.h"
 #include "host/ImageCommand.h"
 #include "host/ModuleLocation.h"
@@ -26,6 +27,7 @@ int runGallery(int argc, char** argv) {
 constexpr Command Commands[] = {
     {"render", runRenderCommand},
     {"view", runViewCommand},
+    {"check", runCheckCommand},
     {"image", runImageCommand},
     {"gallery", runGallery},
 };

@@ -116,6 +116,7 @@ bool isFiniteViewpoint(const Viewpoint& v) {
 
 void startViewer(NPP instance, PluginInstance* record) {
     record->viewerStarted = false;
+    viewerHooks().setSceneCheck(record->sceneCheck);
     if (!viewerHooks().start(configurationPath, record->hwnd, instance)) {
         char message[WsprintfBufferBytes];
         wsprintfA(message, "Error, cannot start Kelmira 95.\n");
@@ -151,7 +152,7 @@ NPError NPP_New(NPMIMEType, NPP instance, uint16 mode, int16 argc, char* argn[],
     if (!instance) return NPERR_INVALID_INSTANCE_ERROR;
     auto* record = static_cast<PluginInstance*>(NPN_MemAlloc(sizeof(PluginInstance)));
     if (!record) return NPERR_OUT_OF_MEMORY_ERROR;
-    *record = {nullptr, mode, nullptr, nullptr, false, false, Viewpoint{}};
+    *record = {nullptr, mode, nullptr, nullptr, false, false, Viewpoint{}, nullptr};
     instance->pdata = record;
     // Old pages write the tag as source, width, height: the second and third values. A
     // tag that names its width or height is read by the names wherever they stand (other
@@ -178,6 +179,7 @@ NPError NPP_Destroy(NPP instance, NPSavedData** save) {
     }
     if (record->window && record->hwnd) release(record);
     viewerHooks().shutdown();
+    if (record->sceneCheck) viewerHooks().setSceneCheck(nullptr);
     record->viewerStarted = false;
     NPN_MemFree(record);
     instance->pdata = nullptr;
@@ -263,11 +265,23 @@ NPError NPP_GetValue(NPP instance, NPPVariable variable, void* value) {
 // The viewpoint is where the instance's viewer starts, and where a running one goes now.
 NPError NPP_SetValue(NPP instance, NPNVariable variable, void* value) {
     if (!instance || !recordOf(instance)) return NPERR_INVALID_INSTANCE_ERROR;
-    if (variable != NPNVkelmiraViewpoint) return NPERR_GENERIC_ERROR;
-    if (!value || !isFiniteViewpoint(*static_cast<const Viewpoint*>(value))) return NPERR_INVALID_PARAM;
     PluginInstance* record = recordOf(instance);
-    record->startViewpoint = *static_cast<const Viewpoint*>(value);
-    record->hasStartViewpoint = true;
-    if (viewerRunsFor(instance, record)) viewerHooks().goToViewpoint(record->startViewpoint);
-    return NPERR_NO_ERROR;
+    switch (variable) {
+    case NPNVkelmiraViewpoint:
+        if (!value || !isFiniteViewpoint(*static_cast<const Viewpoint*>(value))) return NPERR_INVALID_PARAM;
+        record->startViewpoint = *static_cast<const Viewpoint*>(value);
+        record->hasStartViewpoint = true;
+        if (viewerRunsFor(instance, record)) viewerHooks().goToViewpoint(record->startViewpoint);
+        return NPERR_NO_ERROR;
+    case NPNVkelmiraSceneCheck:
+        record->sceneCheck = static_cast<SceneCheck*>(value);
+        if (viewerRunsFor(instance, record)) viewerHooks().setSceneCheck(record->sceneCheck);
+        return NPERR_NO_ERROR;
+    case NPNVkelmiraSceneCheckStep:
+        if (!value || value != record->sceneCheck) return NPERR_INVALID_PARAM;
+        return viewerRunsFor(instance, record) && viewerHooks().sceneCheckStep() ? NPERR_NO_ERROR
+                                                                                 : NPERR_GENERIC_ERROR;
+    default:
+        return NPERR_GENERIC_ERROR;
+    }
 }

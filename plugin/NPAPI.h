@@ -118,6 +118,9 @@ enum NPPVariable {
 // What a browser may tell an instance (NPP_SetValue).
 enum NPNVariable {
     NPNVkelmiraViewpoint = 0x4B4C0001,  // value: const Viewpoint*, where the view goes
+    // value: SceneCheck* (plugin/SceneCheck.h), to tell findings to; null for none
+    NPNVkelmiraSceneCheck = 0x4B4C0002,
+    NPNVkelmiraSceneCheckStep = 0x4B4C0003,  // value: the SceneCheck given; one step of its walk
 };
 
 // The plug-in side, filled in by NP_GetEntryPoints and NP_Initialize.

@@ -18,6 +18,7 @@ struct PluginInstance {
     bool viewerStarted;         // the viewer runs for this instance
     bool hasStartViewpoint;     // the browser gave a viewpoint: the viewer starts there
     Viewpoint startViewpoint;
+    SceneCheck* sceneCheck;     // the browser's, while it checks the scene; else null
 };
 
 constexpr const char* InstancePropertyName = "instance->pdata";

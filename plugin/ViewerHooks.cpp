@@ -18,6 +18,8 @@ void ignoreArrival(void*) {}
 void noFrame() {}
 int noViewpoint(const Viewpoint&) { return 0; }
 int noCurrentViewpoint(Viewpoint&) { return 0; }
+void noSceneCheck(SceneCheck*) {}
+int noSceneCheckStep() { return 0; }
 
 // Hands every message to the browser's own procedure of the window.
 LRESULT CALLBACK browserProcedureOnly(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -28,8 +30,8 @@ LRESULT CALLBACK browserProcedureOnly(HWND window, UINT message, WPARAM wParam, 
 
 // Constant-initialised, so a viewer registering from its own static initialiser cannot
 // run before this is set and then be overwritten.
-constexpr ViewerHooks NoViewer = {startNothing,         shutdownNothing, ignoreArrival,     noFrame,
-                                  browserProcedureOnly, noViewpoint,     noCurrentViewpoint};
+constexpr ViewerHooks NoViewer = {startNothing, shutdownNothing,    ignoreArrival, noFrame,         browserProcedureOnly,
+                                  noViewpoint,  noCurrentViewpoint, noSceneCheck,  noSceneCheckStep};
 ViewerHooks registered = NoViewer;
 
 }  // namespace
@@ -44,7 +46,9 @@ void registerViewerHooks(const ViewerHooks& hooks) {
                   hooks.markFirstFrameDue ? hooks.markFirstFrameDue : fallback.markFirstFrameDue,
                   hooks.windowProcedure ? hooks.windowProcedure : fallback.windowProcedure,
                   hooks.goToViewpoint ? hooks.goToViewpoint : fallback.goToViewpoint,
-                  hooks.currentViewpoint ? hooks.currentViewpoint : fallback.currentViewpoint};
+                  hooks.currentViewpoint ? hooks.currentViewpoint : fallback.currentViewpoint,
+                  hooks.setSceneCheck ? hooks.setSceneCheck : fallback.setSceneCheck,
+                  hooks.sceneCheckStep ? hooks.sceneCheckStep : fallback.sceneCheckStep};
 }
 
 const ViewerHooks& viewerHooks() { return registered; }

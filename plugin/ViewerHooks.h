@@ -1,13 +1,14 @@
 // The viewer as the plug-in functions see it: start when the scene configuration has
 // arrived, shut down with the instance, the arrival of each requested file, the window
-// procedure that takes over the plug-in window, the mark that a first frame is due, and
-// the viewpoint a browser may set and read. The viewer registers its own; until it does
+// procedure that takes over the plug-in window, the mark that a first frame is due, the
+// viewpoint a browser may set and read, and the scene check a browser may ask for. The viewer registers its own; until it does
 // (and in tests that replace it), the default starts nothing: it says there is no viewer
 // and reports failure.
 #pragma once
 
 #include "platform/Win32.h"
 #include "plugin/NPAPI.h"
+#include "plugin/SceneCheck.h"
 #include "plugin/Viewpoint.h"
 
 struct ViewerHooks {
@@ -24,6 +25,10 @@ struct ViewerHooks {
     int (*goToViewpoint)(const Viewpoint& viewpoint);
     // Once started: where the view is; 0 when the viewer is not running.
     int (*currentViewpoint)(Viewpoint& viewpoint);
+    // Before start and after: the check findings go to (null: none, as at shutdown).
+    void (*setSceneCheck)(SceneCheck* check);
+    // Once started: the next step of the check's walk; 0 when the viewer is not running.
+    int (*sceneCheckStep)();
 };
 
 void registerViewerHooks(const ViewerHooks& hooks);

@@ -49,10 +49,14 @@ ensure_windows_dependencies() {
     fi
     [ "${1:-}" = test ] || return 0
     stamp="$WINDOWS_DEPS/prefix/googletest-version"
-    version=$(dpkg-query -W -f='${Version}' googletest)
+    version="$(dpkg-query -W -f='${Version}' googletest) single-threaded"
     if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$version" ]; then
         echo "Building GoogleTest $version for Windows"
-        cmake_for_windows /usr/src/googletest "$WINDOWS_DEPS/googletest-build" -DBUILD_GMOCK=OFF
+        # Without its thread support, as tests/CMakeLists.txt compiles the tests (the
+        # header says why, and fills the gap that leaves in its Windows death tests).
+        rm -rf "$WINDOWS_DEPS/googletest-build"
+        cmake_for_windows /usr/src/googletest "$WINDOWS_DEPS/googletest-build" -DBUILD_GMOCK=OFF \
+            "-DCMAKE_CXX_FLAGS=-DGTEST_IS_THREADSAFE=0 -include $ROOT/scripts/toolchains/googletest-single-threaded.h"
         echo "$version" > "$stamp"
     fi
 }

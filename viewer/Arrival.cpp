@@ -13,6 +13,7 @@
 #include "viewer/DynamicScenery.h"
 #include "viewer/FetchingRequester.h"
 #include "viewer/Requests.h"
+#include "viewer/SceneChecking.h"
 #include "viewer/Viewer.h"
 #include "viewer/ViewerSettings.h"
 #include "viewer/ViewerState.h"
@@ -29,6 +30,7 @@ void configuredFileArrived(std::unique_ptr<ObjectRequest> request, const char* p
     if (!path[0]) {
         std::printf("\a[%s]: FETCH ERROR\a\n\r", request->url);
         std::fflush(stdout);
+        tellEntryUnfetched(*request);
         return;
     }
     unsigned index = 0;
@@ -37,9 +39,11 @@ void configuredFileArrived(std::unique_ptr<ObjectRequest> request, const char* p
                                               request->capacityA, request->capacityB, request->capacityC,
                                               request->capacityD, &request->placement);
     if (!index) {
-        showError(viewer.window, "Object registation error: ObjectsTotal too small or out of memory\n");
+        showError(viewer.window, "Object registation error: ObjectsTotal too small or out of memory\n",
+                  configurationFilePath(), request->line);
         return;
     }
+    noteEntryOrigin(index, *request);
     repaint();
 }
 
@@ -66,13 +70,14 @@ void attachTexture(SceneEntry& entry, TextureRequest& request, const char* path)
         std::printf("[%s]%s%s\n\r", request.textureName, image ? "" : ": ", image ? "" : entry.imageStore->lastMessage());
         std::fflush(stdout);
     }
+    if (!image) tellTextureMissed(entry, request, entry.imageStore->lastMessage());
     request.frontId = request.backId = image;
     request.polygon = drawable.addPolygonByVertices(request.positions, request.normals, 4, request.frontColour,
                                                     request.backColour, 0, 1);
     if (!request.polygon) {
         char text[WsprintfBufferBytes];
         wsprintfA(text, "\a[%s]: Table Full\a", request.textureName);
-        showError(viewer.window, text);
+        showError(viewer.window, text, entry.name.get());
         return;
     }
     const int flags = request.stateBits;
@@ -128,6 +133,7 @@ void textureArrived(std::unique_ptr<TextureRequest> request, const char* path) {
     SceneEntry* entry = liveModelOf(*request);
     // A failed fetch leaves its polygon out, as a texture that never arrives does.
     if (entry && path[0]) attachTexture(*entry, *request, path);
+    else if (entry && lastNotifyReason() != NPRES_USER_BREAK) tellTextureMissed(*entry, *request, nullptr);
     ++texturesArrived;
     if (texturesArrived != texturesRequested) return;
     if (!entry) entry = shownPolygonModel();

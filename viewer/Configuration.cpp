@@ -24,8 +24,8 @@ constexpr int MaxWallsTotal = (INT_MAX - 2) / 2;
 
 class ConfigurationParse {
 public:
-    ConfigurationParse(std::FILE* file, HWND window, NPP instance)
-        : m_reader(file), m_window(window), m_instance(instance) {}
+    ConfigurationParse(std::FILE* file, const char* path, HWND window, NPP instance)
+        : m_reader(file), m_path(path), m_window(window), m_instance(instance) {}
 
     // 0 when the scene container could not be made.
     int run();
@@ -49,6 +49,8 @@ private:
                  int capacityD);
 
     WordReader m_reader;
+    const char* m_path;
+    int m_keywordLine = 0;  // of the keyword being handled
     HWND m_window;
     NPP m_instance;
     bool m_failed = false;
@@ -124,6 +126,7 @@ int ConfigurationParse::run() {
         lower[length] = '\0';
         for (const Keyword& keyword : keywords) {
             if (std::strcmp(lower, keyword.word) != 0) continue;
+            m_keywordLine = m_reader.line();
             keyword.handle(*this);
             break;
         }
@@ -137,7 +140,7 @@ void ConfigurationParse::show(const char* format, ...) {
     va_start(arguments, format);
     std::vsnprintf(text, sizeof text, format, arguments);
     va_end(arguments);
-    showError(m_window, text);
+    showError(m_window, text, m_path, m_keywordLine);
 }
 
 void ConfigurationParse::readPositiveFloat(float& field, const char* illegalFormat) {
@@ -222,6 +225,7 @@ void ConfigurationParse::request(const char* url, int kind, const Vector3D& posi
     record->placement = EntryPlacement{s.objectRadius, s.objectRotateBias, s.objectScaling, s.objectRotateX,
                                        s.objectRotateY};
     std::snprintf(record->url, sizeof record->url, "%s", url);
+    record->line = m_keywordLine;
     // Relative names are resolved by the browser against the page; the result is not
     // looked at: the file, if it comes, arrives through the notification.
     NPN_GetURLNotify(m_instance, record->url, nullptr, record);
@@ -236,10 +240,10 @@ int parseConfiguration(const char* path, HWND window, NPP instance) {
     if (!file) {
         char text[WsprintfBufferBytes];
         wsprintfA(text, "Cannot open config tile (%s).\n", path);
-        showError(window, text);
+        showError(window, text, path);
         return 0;
     }
-    int result = ConfigurationParse(file, window, instance).run();
+    int result = ConfigurationParse(file, path, window, instance).run();
     std::fclose(file);
     return result;
 }

@@ -168,33 +168,39 @@ unsigned DynamicScenery::selectEntry(Projector3D& camera, Transform3D& transform
         unsigned index = firstContaining(viewpoint, transform);
         if (!index) return 0;
         m_currentEntry = index;
-        SceneEntry& chosen = m_entries[index];
-        if (chosen.flags & EntryLoadedFlag) {
-            touchInRing(index);
-            return index;
-        }
-        while (m_loadedCount >= m_loadedLimit && evictOldest()) {
-        }
-        int result = m_loader ? m_loader(chosen) : 0;
-        // Out of memory: clear what the failed load left, make room, and try again while
-        // anything else is loaded.
-        while (result == -1) {
-            unloadEntry(index);
-            if (!evictOldest()) {
-                result = 0;
-                break;
-            }
-            result = m_loader(chosen);
-        }
-        if (result == 1) {
-            chosen.flags |= EntryLoadedFlag;
-            appendToRing(index);
-            return index;
-        }
+        if (loadEntry(index)) return index;
         // A model that cannot be loaded is dropped for good; look for the next entry.
-        dropEntry(index);
         m_currentEntry = 0;
     }
+}
+
+int DynamicScenery::loadEntry(unsigned index) {
+    if (!isValidEntry(index)) return 0;
+    SceneEntry& chosen = m_entries[index];
+    if (chosen.flags & EntryLoadedFlag) {
+        touchInRing(index);
+        return 1;
+    }
+    while (m_loadedCount >= m_loadedLimit && evictOldest()) {
+    }
+    int result = m_loader ? m_loader(chosen) : 0;
+    // Out of memory: clear what the failed load left, make room, and try again while
+    // anything else is loaded.
+    while (result == -1) {
+        unloadEntry(index);
+        if (!evictOldest()) {
+            result = 0;
+            break;
+        }
+        result = m_loader(chosen);
+    }
+    if (result == 1) {
+        chosen.flags |= EntryLoadedFlag;
+        appendToRing(index);
+        return 1;
+    }
+    dropEntry(index);
+    return 0;
 }
 
 int DynamicScenery::unloadEntry(unsigned index) {

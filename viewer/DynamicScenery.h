@@ -97,6 +97,10 @@ public:
     virtual int unloadEntry(unsigned index);
     virtual int isValidEntry(unsigned index);
 
+    // Loads a registered entry as selection does: the least recently used make room, and
+    // while memory runs out others are unloaded and the load tried again. 1 when it is
+    // loaded (the newest in the ring); 0 when it cannot be, and it is dropped for good.
+    int loadEntry(unsigned index);
     // The registered entry at index, or null; for the loader's and arrival's bookkeeping.
     SceneEntry* entry(unsigned index);
     // The loaded entry whose image store has this 32-bit handle, or null once that store

@@ -7,6 +7,7 @@
 #include "plugin/Plugin.h"
 #include "raster/Raster.h"
 #include "viewer/DynamicScenery.h"
+#include "viewer/SceneChecking.h"
 #include "viewer/ViewerState.h"
 
 namespace {
@@ -77,7 +78,8 @@ bool renderScene(MainProjector& camera) {
 void redraw(HWND window) {
     IDirectDrawSurface* primary = theScreen().primarySurface();
     IDirectDrawSurface* back = theScreen().backSurface();
-    if (!primary || !viewer.camera) return;
+    // A frame would load the entry around the viewpoint in the middle of a scene check's walk.
+    if (!primary || !viewer.camera || sceneCheckRuns()) return;
     const RECT destination = destinationRectangle(window);
     if (!back) {
         showCannotDraw(primary, destination);

@@ -5,5 +5,6 @@
 #include "platform/Win32.h"
 
 // The first redraw of the loaded module shows "Waiting...." on white instead. A frame
-// drawn while the view is at rest (timer 1) uses the bilinear filler.
+// drawn while the view is at rest (timer 1) uses the bilinear filler. While a scene check
+// runs nothing is drawn.
 void redraw(HWND window);

@@ -20,6 +20,7 @@ struct ObjectRequest {
     int32_t capacityA = 0, capacityB = 0, capacityC = 0, capacityD = 0;
     EntryPlacement placement;
     char url[WordReader::MaxWordLength + 1] = {};  // as written in the file, for reports
+    int32_t line = 0;                              // of its line in the file, from 1
     bool retired = false;                          // made for a viewer since replaced
     ObjectRequest* next = nullptr;                 // the outstanding list
 };

@@ -1,13 +1,14 @@
 // What the plug-in module and the host may use of the viewer: start-up when the scene
 // configuration has arrived, shutdown with the instance, the arrival of every requested
-// file, the window procedure of the plug-in window, the viewpoint, and the registration
-// of them all with the plug-in functions.
+// file, the window procedure of the plug-in window, the viewpoint, the scene check, and
+// the registration of them all with the plug-in functions.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/Win32.h"
 #include "plugin/NPAPI.h"
+#include "plugin/SceneCheck.h"
 #include "plugin/Viewpoint.h"
 
 class MemoryManager;
@@ -27,6 +28,12 @@ LRESULT CALLBACK viewerWindowProcedure(HWND window, UINT message, WPARAM wParam,
 int goToViewpoint(const Viewpoint& viewpoint);
 // Once started: where the view is; 0 before the camera exists.
 int currentViewpoint(Viewpoint& viewpoint);
+// The browser's scene check (plugin/SceneCheck.h), given before start; null for none.
+// While one is given no frames are drawn.
+void setSceneCheck(SceneCheck* check);
+// Once started: looks at the entry the last step loaded and loads the next one; the last
+// step tells what only the whole scene shows and marks the check finished. 0 without a check.
+int sceneCheckStep();
 // Hands these to the plug-in functions (done when the module loads).
 void registerViewer();
 

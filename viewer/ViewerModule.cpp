@@ -16,5 +16,5 @@ struct Registration {
 
 void registerViewer() {
     registerViewerHooks(ViewerHooks{startViewer, shutdownViewer, objectArrived, markStarted, viewerWindowProcedure,
-                                    goToViewpoint, currentViewpoint});
+                                    goToViewpoint, currentViewpoint, setSceneCheck, sceneCheckStep});
 }

@@ -34,5 +34,6 @@ struct FrameState {
 extern ViewerState viewer;
 extern FrameState frame;
 
-// Shows text in the "ERROR" box owned by the plug-in window, OK button only.
-void showError(HWND window, const char* text);
+// Shows text in the "ERROR" box owned by the plug-in window, OK button only; a scene check
+// is told it too, as being about that line of the (local) file when one is given.
+void showError(HWND window, const char* text, const char* file = nullptr, int line = 0);

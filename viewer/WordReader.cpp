@@ -14,8 +14,10 @@ const char* WordReader::next(bool& tooLong) {
         return m_word;
     }
     int c = std::fgetc(m_file);
-    while (c != EOF && std::isspace(c)) c = std::fgetc(m_file);
+    for (; c != EOF && std::isspace(c); c = std::fgetc(m_file))
+        if (c == '\n') ++m_line;
     if (c == EOF) return nullptr;
+    m_wordLine = m_line;
     m_length = 0;
     m_tooLong = false;
     for (; c != EOF && !std::isspace(c); c = std::fgetc(m_file)) {
@@ -34,6 +36,7 @@ const char* WordReader::next(bool& tooLong) {
 void WordReader::skipCommentRest() {
     for (int taken = 0; taken < CommentRestLength; ++taken) {
         int c = std::fgetc(m_file);
+        if (c == '\n') ++m_line;
         if (c == EOF || c == '\n') return;
     }
 }

@@ -21,6 +21,8 @@ public:
     // The word last read is handed out again by the next call.
     void unread() { m_pushedBack = true; }
     void skipCommentRest();
+    // The line, from 1, on which the word last read begins.
+    int line() const { return m_wordLine; }
 
     // A value, read as a formatted read takes it: the number at the start of the next
     // word, whose rest is read next ("8.0" read as an integer gives 8, then ".0"). True
@@ -43,4 +45,6 @@ private:
     size_t m_length = 0;
     bool m_tooLong = false;
     bool m_pushedBack = false;
+    int m_line = 1;      // of the next character
+    int m_wordLine = 0;  // of the word in m_word
 };

@@ -129,6 +129,48 @@ TEST(Projector3D, VertexNumbersAndBufferLimits) {
     EXPECT_EQ(projector.addPolygon(attributes, 1, 0), nullptr);  // the failed buffer is empty
 }
 
+// freeBuffers ends the frame: nothing can be added until the next allocateBuffers, whose
+// buffers hold nothing of the frame before (vertices and codes read as new, slots clear),
+// whether they fit the storage kept from it or need more.
+TEST(Projector3D, EachFrameAfterFreeBuffersStartsEmpty) {
+    RecordingProjector projector;
+    ASSERT_EQ(projector.allocateBuffers(3, 8, 4, 3), 1);
+    projector.addVertices(square(20, 1));
+    projector.addVertices(square(20, 1, 100));  // right of the view: codes not 0
+    ASSERT_NE(projector.addPolygonOf({1, 2, 3, 4}), nullptr);
+    ASSERT_NE(projector.addPolygonOf({5, 6, 7, 8}), nullptr);
+    projector.render(FarthestByCutMeanZ, Filter::Moving);
+    ASSERT_EQ(projector.drawn.size(), 1u);
+    projector.freeBuffers();
+
+    int first = -1;
+    EXPECT_EQ(projector.allocateVertices(1, first), nullptr);
+    EXPECT_EQ(projector.addPolygonOf({1, 2, 3}), nullptr);
+    EXPECT_EQ(projector.codeAddress(0), nullptr);
+    EXPECT_EQ(projector.slotsPerPolygon(), 0);
+
+    struct Frame { int polygons, vertices, slots, attributeSize; };
+    for (const Frame f : {Frame{2, 6, 3, 3}, Frame{10, 40, 6, 10}}) {  // within the kept storage, then beyond it
+        SCOPED_TRACE(f.vertices);
+        projector.drawn.clear();
+        ASSERT_EQ(projector.allocateBuffers(f.polygons, f.vertices, f.slots, f.attributeSize), 1);
+        EXPECT_EQ(projector.slotsPerPolygon(), f.slots);  // this frame's own, not the larger one before
+        Vector3D* v = projector.allocateVertices(f.vertices, first);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v[4], (Vector3D{0, 0, 0}));
+        EXPECT_EQ(*projector.codeAddress(4), 0);
+        projector.clearVertices();
+        projector.addVertices(square(5, 1));
+        int* slots = projector.addPolygonOf({1, 2, 3});
+        ASSERT_NE(slots, nullptr);
+        for (int i = 3; i < f.slots; ++i) EXPECT_EQ(slots[i], 0);
+        projector.render(FarthestByCutMeanZ, Filter::Moving);
+        ASSERT_EQ(projector.drawn.size(), 1u);
+        EXPECT_EQ(projector.drawn[0].vertices, (std::vector<int>{1, 2, 3}));
+        projector.freeBuffers();
+    }
+}
+
 TEST(Projector3D, ClassifyPolygon) {
     RecordingProjector projector;
     projector.allocateBuffers(1, 8, 4, 3);

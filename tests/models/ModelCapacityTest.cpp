@@ -3,6 +3,7 @@
 // for, and a file packed as densely as the format allows still loads whole.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "memory/MemoryManager.h"
@@ -150,4 +151,18 @@ TEST(ModelCapacity, PatchModelsAreBoundedByTheirPatchesAndTheSplit) {
     EXPECT_EQ(static_cast<ColorPolygons3D*>(patches.polygonObject())->count(), 8u);
     releaseModelTables(patchTables);
     releaseModelTables(modelTables);
+}
+
+// The bound comes from the size of a regular file; a name that is missing or a folder
+// can hold nothing.
+TEST(ModelCapacity, OnlyARegularFileIsMeasured) {
+    TextFile file(denseRecords(50, 4));
+    EXPECT_GE(polygonsFileCanHold(file.path().c_str()), 50u);
+    const std::filesystem::path folder = newTemporaryFolder("kelmira-model-folder-");
+    for (const std::string& name : {folder.string(), (folder / "missing.txt").string()}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(polygonsFileCanHold(name.c_str()), 0u);
+        EXPECT_EQ(strokesFileCanHold(name.c_str()), 0u);
+    }
+    std::filesystem::remove(folder);
 }

@@ -13,6 +13,7 @@
 namespace {
 
 // A 2 x 1 HPC image (two 5-6-5 pixels) in the current directory, removed with the object.
+// Each test names its own, since the tests of this folder may run side by side there.
 class HpcFile {
 public:
     explicit HpcFile(std::string name) : m_name(std::move(name)) {
@@ -20,6 +21,10 @@ public:
                                        1, 0,  // height
                                        0x1F, 0x00, 0xE0, 0x07};
         std::FILE* file = std::fopen(m_name.c_str(), "wb");
+        if (!file) {
+            ADD_FAILURE() << "cannot write " << m_name;
+            return;
+        }
         std::fwrite(bytes, 1, sizeof bytes, file);
         std::fclose(file);
     }
@@ -116,7 +121,7 @@ TEST_F(Loading, PixmapObjectWithoutObjectLoadsThePixmapAndPassesTheValues) {
 }
 
 TEST_F(Loading, PixmapObjectMakesABillboardOfThePixmap) {
-    HpcFile image("billboard.hpc");
+    HpcFile image("billboard-object.hpc");
     PixmapObjectRecord record;
     EXPECT_EQ(capture(false, [&] { return loadPixmapObject(image.name(), 0, 0, record, &pixmaps, true); }), 1);
     ASSERT_NE(record.object, nullptr);

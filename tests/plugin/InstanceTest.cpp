@@ -30,6 +30,7 @@ struct Seen {
     std::vector<WPARAM> timerIds;
     std::vector<std::string> viewpointsGone;  // in viewpointText form, with the frames due then
     Viewpoint current{1, 2, 3, 4, 5};
+    std::vector<std::string> checks;  // scene check calls, with starts among them
 } seen;
 
 void* allocate(uint32 size) { return seen.failAllocation ? nullptr : std::malloc(size); }
@@ -39,6 +40,7 @@ void release(void* pointer) {
 }
 
 int start(const char* path, HWND window, NPP) {
+    seen.checks.push_back("start");
     seen.starts.push_back(path);
     seen.startWindow = window;
     return seen.startResult;
@@ -52,6 +54,11 @@ int goTo(const Viewpoint& viewpoint) {
 }
 int currentlyAt(Viewpoint& viewpoint) {
     viewpoint = seen.current;
+    return 1;
+}
+void checkGiven(SceneCheck* check) { seen.checks.push_back(check ? "check given" : "check taken"); }
+int checkStep() {
+    seen.checks.push_back("step");
     return 1;
 }
 
@@ -73,7 +80,7 @@ protected:
         seen = Seen();
         desktop::setBackend(&backend);
         desktop::reset();
-        registerViewerHooks({start, shutdown, arrived, frameDue, viewerProcedure, goTo, currentlyAt});
+        registerViewerHooks({start, shutdown, arrived, frameDue, viewerProcedure, goTo, currentlyAt, checkGiven, checkStep});
         plugin.size = sizeof plugin;
         browser.size = sizeof browser;
         browser.version = 9;
@@ -301,6 +308,24 @@ TEST_F(InstanceTest, ValuesOfOtherBrowsersAndBadViewpointsAreRefused) {
     Viewpoint read;
     EXPECT_EQ(plugin.getvalue(nullptr, NPPVkelmiraViewpoint, &read), NPERR_INVALID_INSTANCE_ERROR);
     EXPECT_EQ(plugin.setvalue(nullptr, NPNVkelmiraViewpoint, &read), NPERR_INVALID_INSTANCE_ERROR);
+}
+
+// A scene check given before the scene file reaches the viewer before it starts, so that
+// the configuration's own messages are told; its steps come only with the check given,
+// and only while the viewer runs; it is taken back at the end.
+TEST_F(InstanceTest, ASceneCheckReachesTheViewerBeforeItStarts) {
+    create();
+    plugin.setwindow(&instance, &npWindow);
+    SceneCheck check = {}, other = {};
+    EXPECT_EQ(plugin.setvalue(&instance, NPNVkelmiraSceneCheckStep, &check), NPERR_INVALID_PARAM);
+    ASSERT_EQ(plugin.setvalue(&instance, NPNVkelmiraSceneCheck, &check), NPERR_NO_ERROR);
+    EXPECT_EQ(plugin.setvalue(&instance, NPNVkelmiraSceneCheckStep, &check), NPERR_GENERIC_ERROR);  // not started
+    deliver("scene.cfg");
+    EXPECT_EQ(plugin.setvalue(&instance, NPNVkelmiraSceneCheckStep, &check), NPERR_NO_ERROR);
+    EXPECT_EQ(plugin.setvalue(&instance, NPNVkelmiraSceneCheckStep, &other), NPERR_INVALID_PARAM);
+    EXPECT_EQ(plugin.setvalue(&instance, NPNVkelmiraSceneCheckStep, nullptr), NPERR_INVALID_PARAM);
+    plugin.destroy(&instance, nullptr);
+    EXPECT_EQ(seen.checks, (std::vector<std::string>{"check given", "start", "step", "check taken"}));
 }
 
 TEST_F(InstanceTest, OnlyTwoSpellingsNameAConfiguration) {
