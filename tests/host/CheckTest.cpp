@@ -153,9 +153,9 @@ TEST_F(Check, ABrokenSiteIsReportedLineByLine) {
     // The first room's plain walls in PCX, which the image store reads whole when it is
     // added: a picture of its own, without a problem.
     fs::copy_file(KELMIRA_PIXMAP_FIXTURES "/magick8.pcx", broken / "wall.pcx");
-    std::string room = readAll(broken / "room1-1.txt");
-    room.replace(room.find("texture wall.jpg"), 16, "texture wall.pcx");
-    write(broken / "room1-1.txt", room);
+    std::string firstRoom = readAll(broken / "room1-1.txt");
+    firstRoom.replace(firstRoom.find("texture wall.jpg"), 16, "texture wall.pcx");
+    write(broken / "room1-1.txt", firstRoom);
 
     EXPECT_EQ(check("old"), 1) << err;
     std::vector<std::string> expected = {
