@@ -113,15 +113,16 @@ void WebBrowser::pump() {
 
 bool WebBrowser::setViewpoint(const Viewpoint& viewpoint) {
     Viewpoint value = viewpoint;
-    if (!m_created || !m_plugin.setvalue || m_plugin.setvalue(&m_instance, NPNVkelmiraViewpoint, &value) != NPERR_NO_ERROR)
+    if (!instanceCreated() || !m_plugin->setvalue ||
+        m_plugin->setvalue(m_instance, NPNVkelmiraViewpoint, &value) != NPERR_NO_ERROR)
         return false;
     pump();
     return true;
 }
 
 bool WebBrowser::viewpoint(Viewpoint& viewpoint) {
-    return m_created && m_plugin.getvalue &&
-           m_plugin.getvalue(&m_instance, NPPVkelmiraViewpoint, &viewpoint) == NPERR_NO_ERROR;
+    return instanceCreated() && m_plugin->getvalue &&
+           m_plugin->getvalue(m_instance, NPPVkelmiraViewpoint, &viewpoint) == NPERR_NO_ERROR;
 }
 
 bool WebBrowser::areaAlive() const { return m_areaWindow && IsWindow(m_areaWindow); }
