@@ -1,18 +1,19 @@
 // The hand-over of one file.
 #include "host/FileStream.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <sys/stat.h>
 
 bool streamFile(NPPluginFuncs& plugin, NPP instance, void* browser, const std::string& url, const std::string& path,
                 const std::string& type, void* notifyData) {
     struct stat status;
+    const bool measured = stat(path.c_str(), &status) == 0 && status.st_size >= 0 &&
+                          static_cast<uint64_t>(status.st_size) <= UINT32_MAX;
     NPStream stream = {};
     stream.ndata = browser;
     stream.url = url.c_str();
-    // The length, where it fits the stream's 32 bits (0 says it is not known).
-    stream.end = stat(path.c_str(), &status) == 0 && status.st_size <= 0xFFFFFFFF ? static_cast<uint32>(status.st_size)
-                                                                                  : 0;
+    stream.end = measured ? static_cast<uint32>(status.st_size) : 0;  // 0: the length is not known
     stream.notifyData = notifyData;
     uint16 streamType = NP_NORMAL;
     if (plugin.newstream(instance, const_cast<char*>(type.c_str()), &stream, false, &streamType) != NPERR_NO_ERROR)
