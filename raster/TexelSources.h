@@ -187,9 +187,11 @@ __m128i nextEight(Texels& texels) {
         return eachOfEight(texels, std::make_index_sequence<8>{});
 }
 
-// The last 1 to 8 texels of a span, stepping only between them.
+// The last 1 to 8 texels of a span, stepping only between them (a wide form works out
+// all eight, reading only its pixmap).
 template <typename Texels>
 __m128i lastTexels(Texels& texels, int count) {
+    if constexpr (HasEightWideForm<Texels>) return texels.nextEight();
     alignas(16) uint16_t group[8] = {};
     for (int j = 0; j < count; ++j) {
         group[j] = static_cast<uint16_t>(texels.value());
