@@ -36,10 +36,9 @@ namespace blendgroups {
 #if defined(__SSE2__)
 
 // What both forms share: the pixmaps they take (2 to MaxLaneTexels - 1 columns, fewer
-// than MaxLaneTexels rows, so that columns and rows fit 16-bit lanes), and one pixel at a
-// time (value, step): BlendedTexels for a span that never wraps. Lanes past the span's
-// end may stand outside the pixmap: their columns and rows are held inside it, so that
-// nothing outside is read, and their texels are never shown.
+// than MaxLaneTexels rows, so that columns and rows fit 16-bit lanes). Lanes past the
+// span's end may stand outside the pixmap: their columns and rows are held inside it, so
+// that nothing outside is read, and their texels are never shown.
 class InsideBlends {
 public:
     static constexpr int MaxLaneTexels = 1 << 15;
@@ -48,32 +47,20 @@ public:
     }
 
     // From (U, V), 8.8 and inside the pixmap, by (du, dv) per pixel.
-    InsideBlends(const TexelMap& map, int U, int V, int du, int dv) : m_map(map), m_U(U), m_V(V), m_du(du), m_dv(dv) {}
-    uint32_t value() const { return texelsources::blendAt(m_map, m_U, m_V); }
-    void step() {
-        m_U += m_du;
-        m_V += m_dv;
-    }
+    InsideBlends(const TexelMap& map, int du, int dv) : m_map(map), m_du(du), m_dv(dv) {}
 
 protected:
     // (1, width) as the 16-bit halves of a lane: madd of (A, B) with it is A + width B.
     int indexWeights() const { return 1 | m_map.width << 16; }
-    // The pixel after the n handed out.
-    void skip(int n) {
-        m_U += n * m_du;
-        m_V += n * m_dv;
-    }
-
     TexelMap m_map;
-    int m_U, m_V;  // 8.8: the next pixel's coordinates
-    int m_du, m_dv;
+    int m_du, m_dv;  // 8.8: per pixel
 };
 
 // Eight at a time.
 class BlendedEights : public InsideBlends {
 public:
     BlendedEights(const TexelMap& map, int U, int V, int du, int dv)
-        : InsideBlends(map, U, V, du, dv),
+        : InsideBlends(map, du, dv),
           m_u88{_mm_add_epi32(_mm_set1_epi32(U), _mm_setr_epi32(0, du, 2 * du, 3 * du)),
                 _mm_add_epi32(_mm_set1_epi32(U), _mm_setr_epi32(4 * du, 5 * du, 6 * du, 7 * du))},
           m_v88{_mm_add_epi32(_mm_set1_epi32(V), _mm_setr_epi32(0, dv, 2 * dv, 3 * dv)),
@@ -111,7 +98,6 @@ public:
             m_u88[h] = _mm_add_epi32(m_u88[h], _mm_set1_epi32(8 * m_du));
             m_v88[h] = _mm_add_epi32(m_v88[h], _mm_set1_epi32(8 * m_dv));
         }
-        skip(8);
         return blend(lefts(topPairs), rights(topPairs), lefts(bottomPairs), rights(bottomPairs), fu2, fv2);
     }
 
@@ -170,7 +156,7 @@ public:
         return avx2;
     }
 
-    BlendedSixteens(const TexelMap& map, int U, int V, int du, int dv) : InsideBlends(map, U, V, du, dv) {
+    BlendedSixteens(const TexelMap& map, int U, int V, int du, int dv) : InsideBlends(map, du, dv) {
         for (int j = 0; j < 16; ++j) {
             m_u88[j] = U + j * du;
             m_v88[j] = V + j * dv;
@@ -182,11 +168,9 @@ public:
     KELMIRA_AVX2 __m128i nextEight() {
         if (m_secondHalfReady) {
             m_secondHalfReady = false;
-            skip(8);
             return _mm_load_si128(reinterpret_cast<const __m128i*>(m_secondHalf));
         }
         const __m256i sixteen = nextSixteen();
-        skip(-8);  // the second half is still to come
         _mm_store_si128(reinterpret_cast<__m128i*>(m_secondHalf), _mm256_extracti128_si256(sixteen, 1));
         m_secondHalfReady = true;
         return _mm256_castsi256_si128(sixteen);
@@ -195,7 +179,6 @@ public:
     // The next sixteen texels, stepping past each. After m sixteens lane j of the next
     // stands at pixel 16 m + j.
     KELMIRA_AVX2 __m256i nextSixteen() {
-        skip(16);
         __m256i u88[2], v88[2];
         for (int h = 0; h < 2; ++h) {
             u88[h] = _mm256_load_si256(reinterpret_cast<const __m256i*>(m_u88 + 8 * h));

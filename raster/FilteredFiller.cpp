@@ -42,8 +42,9 @@ void fillBlendedBand(uint8_t* row, const TexelMap& map, int pitchBytes, int rows
             const int dv = BlendedTexels::perPixel(xl, xr, l.q[1].value, r.q[1].value);
             const int U = l.q[0].value * 256, V = l.q[1].value * 256;  // 8.8
 #if defined(__SSE2__)
-            // Spans that stay inside the pixmap take the wide forms.
-            if (blendgroups::InsideBlends::fit(map) && staysInside(map, xl, xr, U, V, du, dv)) {
+            // Spans that stay inside the pixmap take the wide forms, as far as the lanes carry their lights.
+            const bool lanesCarryLights = Light::Quantities == 0 || xr - xl < spanlanes::MaxLaneSteps;
+            if (lanesCarryLights && blendgroups::InsideBlends::fit(map) && staysInside(map, xl, xr, U, V, du, dv)) {
 #if defined(KELMIRA_AVX2)
                 if (blendgroups::BlendedSixteens::available()) {
                     const blendgroups::BlendedSixteens texels(map, U, V, du, dv);

@@ -191,44 +191,60 @@ __m128i nextEight(Texels& texels) {
 // all eight, reading only its pixmap).
 template <typename Texels>
 __m128i lastTexels(Texels& texels, int count) {
-    if constexpr (HasEightWideForm<Texels>) return texels.nextEight();
-    alignas(16) uint16_t group[8] = {};
-    for (int j = 0; j < count; ++j) {
-        group[j] = static_cast<uint16_t>(texels.value());
-        if (j + 1 < count) texels.step();
+    if constexpr (HasEightWideForm<Texels>) {
+        return texels.nextEight();
+    } else {
+        alignas(16) uint16_t group[8] = {};
+        for (int j = 0; j < count; ++j) {
+            group[j] = static_cast<uint16_t>(texels.value());
+            if (j + 1 < count) texels.step();
+        }
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(group));
     }
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(group));
+}
+
+// Eight pixels at a time from xl to xr, lit by the lanes of Lights: after m groups the
+// texels and lights stand at pixel xl + 8 m.
+template <typename Output, typename Texels, typename Lights>
+void groupSpan(uint8_t* row, int xl, int xr, Texels& texels, Lights lights) {
+    int x = xl;
+    for (; xr - x >= 8; x += 8, lights.step()) {
+        const __m128i group = nextEight(texels);
+        Output::writeEight(row, x, group, lights.apply(group));
+    }
+    const int count = xr - x + 1;
+    const __m128i group = lastTexels(texels, count);
+    if (count == 8)
+        Output::writeEight(row, x, group, lights.apply(group));
+    else
+        Output::writeFirst(row, x, count, group, lights.apply(group));
 }
 
 #endif
 
-// A textured span lit by Light from its two ends: eight pixels at a time where the lanes
-// carry its lights exactly (and, unlit, where the texels come eight at a time), else one
-// pixel at a time. Both give the same pixels.
+// A textured span lit by Light from its two ends: eight pixels at a time where the texels
+// come eight at a time (their sources are made only for spans whose lights the lanes can
+// carry) or the lanes carry its lights exactly, else one pixel at a time. Both give the
+// same pixels.
 template <typename Output, typename Light, typename Texels, int K>
 void litSpan(uint8_t* row, int xl, int xr, Texels texels, const SpanEdge<K>& left, const SpanEdge<K>& right) {
     const int steps = xr > xl ? xr - xl : 1;
 #if defined(__SSE2__)
-    if constexpr (Light::Quantities > 0 || HasEightWideForm<Texels>) {
-        if (steps < spanlanes::MaxLaneSteps) {
-            typename Light::Lanes lights(left, right, steps);
-            // After m groups: the texels and lights stand at pixel xl + 8 m.
-            int x = xl;
-            for (; xr - x >= 8; x += 8, lights.step()) {
-                const __m128i group = nextEight(texels);
-                Output::writeEight(row, x, group, lights.apply(group));
+    if constexpr (HasEightWideForm<Texels>) {
+        groupSpan<Output>(row, xl, xr, texels, typename Light::Lanes(left, right, steps));
+        return;
+    } else {
+        if constexpr (Light::Quantities > 0) {
+            if (steps < spanlanes::MaxLaneSteps) {
+                groupSpan<Output>(row, xl, xr, texels, typename Light::Lanes(left, right, steps));
+                return;
             }
-            const int count = xr - x + 1;
-            const __m128i group = lastTexels(texels, count);
-            if (count == 8)
-                Output::writeEight(row, x, group, lights.apply(group));
-            else
-                Output::writeFirst(row, x, count, group, lights.apply(group));
-            return;
         }
+        texelSpan<Output>(row, xl, xr, texels, typename Light::Pixels(left, right, steps));
     }
-#endif
+#else
     texelSpan<Output>(row, xl, xr, texels, typename Light::Pixels(left, right, steps));
+#endif
 }
 
 }  // namespace texelsources

@@ -224,15 +224,15 @@ TEST(FillerDifferential, OptimisedFillersMatchTheirPlainForms) {
     setSixteenBitLayout(SixteenBitLayout::Rgb565);
 }
 
-// A span that ends one pixel before nine more would take its rows past the pixmap's last:
-// the wide forms, which may work out texels beyond a span's end, read nothing outside the
-// pixmap (on Linux a page no one may read follows it) and draw what the plain form draws.
-TEST(FillerDifferential, FilteredGroupsReadOnlyTheirPixmap) {
+// Spans whose rows reach the pixmap's last at their end: the wide forms, which work out
+// texels beyond a span's end, read nothing outside the pixmap (on Linux a page no one may
+// read follows it) and draw what the plain forms draw.
+TEST(FillerDifferential, GroupsReadOnlyTheirPixmap) {
     installPixelFunctions(2);
     setSixteenBitLayout(SixteenBitLayout::Rgb565);
     constexpr int Side = 16;
-    const size_t bytes = Side * Side * sizeof(uint16_t);
 #if defined(__linux__)
+    const size_t bytes = Side * Side * sizeof(uint16_t);
     const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     const size_t mapped = ((bytes + page - 1) / page + 1) * page;
     void* pages = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -246,18 +246,21 @@ TEST(FillerDifferential, FilteredGroupsReadOnlyTheirPixmap) {
 #endif
     for (int i = 0; i < Side * Side; ++i) texels[i] = static_cast<uint16_t>(0x0821 * (i % 31) + i);
     const TexelMap map{texels, Side, Side};
+    const FillerUnderTest fillers[] = {{"fast", fillFast, plain::fastSpan, Coordinates::Inside},
+                                       {"filtered", fillFiltered, plain::filteredSpan, Coordinates::Inside}};
+    for (const FillerUnderTest& filler : fillers)
     for (const int pixels : {10, 17, 25}) {  // the last group short of 8 and of 16 pixels
-        SCOPED_TRACE(pixels);
+        SCOPED_TRACE(testing::Message() << filler.name << ", " << pixels << " pixels");
         const int last = pixels - 1;
-        // v reaches the last row (Side - 1) at the span's end, one row per pixel.
+        // v reaches the last row (Side - 1) at the span's end, up to one row per pixel.
         EdgeStepper edges[6] = {stepper(0, 0, 1), stepper(last, 0, 1), stepper(0, 0, 1),
-                                stepper(Side - 1, 0, 1), stepper(Side - pixels, 0, 1), stepper(Side - 1, 0, 1)};
+                                stepper(Side - 1, 0, 1), stepper(std::max(0, Side - pixels), 0, 1), stepper(Side - 1, 0, 1)};
         plain::Stepper expectedEdges[6];
         for (int k = 0; k < 6; ++k) expectedEdges[k] = plain::fromEdge(edges[k]);
         std::vector<uint8_t> expected(2 * pixels, 0), actual = expected;
-        plain::fill(plain::filteredSpan, expected.data(), map, 2 * pixels, 1, expectedEdges, false);
-        fillFiltered(actual.data(), map, 2 * pixels, 1, edges[0], edges[1], edges[2], edges[3], edges[4], edges[5],
-                     Transparency::Opaque);
+        plain::fill(filler.span, expected.data(), map, 2 * pixels, 1, expectedEdges, false);
+        filler.fill(actual.data(), map, 2 * pixels, 1, edges[0], edges[1], edges[2], edges[3], edges[4], edges[5],
+                    Transparency::Opaque);
         EXPECT_EQ(actual, expected);
     }
 #if defined(__linux__)
