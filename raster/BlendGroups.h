@@ -20,16 +20,12 @@
 #include "raster/TexelSources.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define KELMIRA_AVX2 __attribute__((target("avx2")))
-#endif
+#include "raster/Avx2.h"
 
 namespace blendgroups {
 
@@ -149,13 +145,6 @@ private:
 // 12-15, and are put in order before they are handed out.
 class BlendedSixteens : public InsideBlends {
 public:
-    // Whether the processor has AVX2, unless KELMIRA_NO_AVX2 is set (so that the tests can
-    // try the eight-wide form as well).
-    static bool available() {
-        static const bool avx2 = __builtin_cpu_supports("avx2") && !std::getenv("KELMIRA_NO_AVX2");
-        return avx2;
-    }
-
     BlendedSixteens(const TexelMap& map, int U, int V, int du, int dv) : InsideBlends(map, du, dv) {
         for (int j = 0; j < 16; ++j) {
             m_u88[j] = U + j * du;
@@ -260,17 +249,7 @@ template <typename Output>
 KELMIRA_AVX2 void blendedSpan(uint8_t* row, int xl, int xr, BlendedSixteens texels) {
     for (int x = xl; x <= xr; x += 16) {
         const __m256i group = texels.nextSixteen();
-        const __m128i first = _mm256_castsi256_si128(group), second = _mm256_extracti128_si256(group, 1);
-        const int count = xr - x + 1;
-        if (count >= 16) {
-            Output::writeEight(row, x, first, first);
-            Output::writeEight(row, x + 8, second, second);
-        } else if (count >= 8) {
-            Output::writeEight(row, x, first, first);
-            if (count > 8) Output::writeFirst(row, x + 8, count - 8, second, second);
-        } else {
-            Output::writeFirst(row, x, count, first, first);
-        }
+        Output::writeUpToSixteen(row, x, xr - x + 1, group, group);
     }
 }
 

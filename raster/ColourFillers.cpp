@@ -1,6 +1,7 @@
 // Polygons without texture: one colour, or a colour per corner carried across exactly
 // (Gouraud shading), on 16-bit targets and, as palette indices, on 8-bit ones.
 #include "display/Target.h"
+#include "raster/Avx2.h"
 #include "raster/PolygonWalk.h"
 #include "raster/Raster.h"
 #include "raster/SpanLanes.h"
@@ -8,6 +9,7 @@
 #include "raster/SpanSteppers.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -20,21 +22,71 @@ using spansteppers::SpanQuantity;
 // A span of one pixel takes the left values.
 int spanSteps(int xl, int xr) { return xr > xl ? xr - xl : 1; }
 
-// One 16-bit value into the columns xl..xr, sixteen bytes at a time where it can.
-void fillSpan16(uint8_t* row, int xl, int xr, uint16_t pixel) {
-    uint8_t* p = row + 2 * static_cast<ptrdiff_t>(xl);
-    size_t bytes = 2 * static_cast<size_t>(xr - xl + 1);
-    const uint64_t pattern[2] = {pixel * uint64_t{0x0001000100010001}, pixel * uint64_t{0x0001000100010001}};
-    for (; bytes >= sizeof pattern; bytes -= sizeof pattern, p += sizeof pattern) std::memcpy(p, pattern, sizeof pattern);
+// The bytes of n 16-bit pixels from p: blocks of sizeof(Block) copies of the pixel as far
+// as they go, then pixel by pixel.
+template <typename Block>
+void fillPixels(uint8_t* p, size_t bytes, uint16_t pixel, Block block) {
+    for (; bytes >= sizeof block; bytes -= sizeof block, p += sizeof block) std::memcpy(p, &block, sizeof block);
     for (; bytes > 0; bytes -= sizeof pixel, p += sizeof pixel) std::memcpy(p, &pixel, sizeof pixel);
 }
 
+#if defined(KELMIRA_AVX2)
+KELMIRA_AVX2 void fillWithAvx2(uint8_t* p, size_t bytes, uint16_t pixel) {
+    fillPixels(p, bytes, pixel, _mm256_set1_epi16(static_cast<int16_t>(pixel)));
+}
+#endif
+
+// One 16-bit value into the columns xl..xr, 32 bytes at a time with AVX2, else 16.
+void fillSpan16(uint8_t* row, int xl, int xr, uint16_t pixel) {
+    uint8_t* p = row + 2 * static_cast<ptrdiff_t>(xl);
+    const size_t bytes = 2 * static_cast<size_t>(xr - xl + 1);
+#if defined(KELMIRA_AVX2)
+    if (avx2Available()) {
+        fillWithAvx2(p, bytes, pixel);
+        return;
+    }
+#endif
+    const uint64_t four = pixel * uint64_t{0x0001000100010001};
+    fillPixels(p, bytes, pixel, std::array<uint64_t, 2>{four, four});
+}
+
+#if defined(KELMIRA_AVX2)
+// cornerColourSpan sixteen pixels at a time: after m groups the lanes stand at pixels
+// xl + 16 m ... xl + 16 m + 15.
+template <typename Output>
+KELMIRA_AVX2 void cornerColourSixteens(uint8_t* row, const SpanEdge<3>& l, const SpanEdge<3>& r, int steps) {
+    const int xl = l.x.value, xr = r.x.value;
+    spanlanes::SixteenQuantityLanes red(l.q[0].value, r.q[0].value - l.q[0].value, steps);
+    spanlanes::SixteenQuantityLanes green(l.q[1].value, r.q[1].value - l.q[1].value, steps);
+    spanlanes::SixteenQuantityLanes blue(l.q[2].value, r.q[2].value - l.q[2].value, steps);
+    const __m256i opaque = _mm256_set1_epi16(1);  // no texels: every pixel is written
+    for (int x = xl; x <= xr; x += 16) {
+        // pack565 on 16-bit lanes.
+        const __m256i packed = _mm256_or_si256(
+            _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(red.value(), _mm256_set1_epi16(ChannelBits5)), 8),
+                            _mm256_slli_epi16(_mm256_and_si256(green.value(), _mm256_set1_epi16(ChannelBits6)), 3)),
+            _mm256_srli_epi16(blue.value(), 3));
+        Output::writeUpToSixteen(row, x, xr - x + 1, opaque, packed);
+        red.step();
+        green.step();
+        blue.step();
+    }
+}
+#endif
+
 // The colours of one span from the left corner colours to the right ones, each channel
-// stepped exactly over max(xr - xl, 1) pixels and packed per pixel: eight pixels at a
-// time where the lanes can carry them, else one at a time. Both give the same pixels.
+// stepped exactly over max(xr - xl, 1) pixels and packed per pixel: sixteen or eight
+// pixels at a time where the lanes can carry them, else one at a time. All give the same
+// pixels.
 template <typename Output>
 void cornerColourSpan(uint8_t* row, const SpanEdge<3>& l, const SpanEdge<3>& r) {
     const int xl = l.x.value, xr = r.x.value, steps = spanSteps(xl, xr);
+#if defined(KELMIRA_AVX2)
+    if (steps < spanlanes::MaxLaneSteps && avx2Available()) {
+        cornerColourSixteens<Output>(row, l, r, steps);
+        return;
+    }
+#endif
 #if defined(__SSE2__)
     if (steps < spanlanes::MaxLaneSteps) {
         spanlanes::QuantityLanes red(l.q[0].value, r.q[0].value - l.q[0].value, steps);

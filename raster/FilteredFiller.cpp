@@ -46,7 +46,7 @@ void fillBlendedBand(uint8_t* row, const TexelMap& map, int pitchBytes, int rows
             const bool lanesCarryLights = Light::Quantities == 0 || xr - xl < spanlanes::MaxLaneSteps;
             if (lanesCarryLights && blendgroups::InsideBlends::fit(map) && staysInside(map, xl, xr, U, V, du, dv)) {
 #if defined(KELMIRA_AVX2)
-                if (blendgroups::BlendedSixteens::available()) {
+                if (avx2Available()) {
                     const blendgroups::BlendedSixteens texels(map, U, V, du, dv);
                     if constexpr (std::is_same_v<Light, lighting::Unlit>)
                         blendgroups::blendedSpan<Output>(span, xl, xr, texels);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "display/Target.h"
+#include "raster/Avx2.h"
 #include "raster/Raster.h"
 
 #include <array>
@@ -73,6 +74,22 @@ struct PixelOutput {
         _mm_store_si128(reinterpret_cast<__m128i*>(sources), texels);
         for (int j = 0; j < count; ++j)
             if (!SkipZero || sources[j] != 0) put(row, x + j, pixels[j]);
+    }
+#endif
+#if defined(KELMIRA_AVX2)
+    // The first count (1 or more, all when 16 or more) of sixteen pixels from column x.
+    KELMIRA_AVX2 static void writeUpToSixteen(uint8_t* row, int x, int count, __m256i texels, __m256i values) {
+        const __m128i firstTexels = _mm256_castsi256_si128(texels), secondTexels = _mm256_extracti128_si256(texels, 1);
+        const __m128i first = _mm256_castsi256_si128(values), second = _mm256_extracti128_si256(values, 1);
+        if (count < 8) {
+            writeFirst(row, x, count, firstTexels, first);
+            return;
+        }
+        writeEight(row, x, firstTexels, first);
+        if (count >= 16)
+            writeEight(row, x + 8, secondTexels, second);
+        else if (count > 8)
+            writeFirst(row, x + 8, count - 8, secondTexels, second);
     }
 #endif
 };

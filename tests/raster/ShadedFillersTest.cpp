@@ -189,6 +189,33 @@ TEST(ShadedFillers, CornerColoursStepExactlyAcrossAndDown) {
     }
 }
 
+// Spans of every length the lanes take in groups, and past them: each pixel as exact as
+// the one-pixel form, whatever the group and however far the channels move.
+TEST(ShadedFillers, CornerColourSpansOfAnyWidthStepExactly) {
+    constexpr int Widest = 5000;
+    TestTarget target(Widest, 1);
+    const RgbColour ends[][2] = {{{0, 255, 40}, {255, 0, 41}}, {{7, 200, 255}, {200, 7, 0}}, {{90, 90, 90}, {91, 89, 90}}};
+    for (const int width : {2, 8, 9, 15, 16, 17, 31, 33, 100, 640, Widest}) {
+        for (const auto& pair : ends) {
+            SCOPED_TRACE(testing::Message() << width << " pixels from " << int{pair[0].red});
+            target.reset();
+            std::vector<ScreenPoint> outline = {{0, 0}, {width - 1, 0}};
+            std::vector<RgbColour> colours = {pair[0], pair[1]};
+            fillCornerColourPolygon(outline.data(), 2, colours.data());
+            const auto channel = [&](int k, uint8_t RgbColour::*c) {
+                return plain::stepped(pair[0].*c, pair[1].*c - pair[0].*c, k, width - 1);
+            };
+            for (int k = 0; k < width; ++k)
+                ASSERT_EQ(target.at(k, 0),
+                          plain::pack(channel(k, &RgbColour::red), channel(k, &RgbColour::green), channel(k, &RgbColour::blue)))
+                    << k;
+            if (width < Widest) {
+                ASSERT_EQ(target.at(width, 0), Untouched);
+            }
+        }
+    }
+}
+
 TEST(ShadedFillers, CornerColoursOnOtherTargets) {
     {
         TestTarget target(4, 1, SixteenBitLayout::Rgb555);
