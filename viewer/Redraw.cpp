@@ -68,7 +68,7 @@ bool renderScene(MainProjector& camera) {
     // uncovered, the previous frame (or the placeholder) must not show through.
     clearTarget();
     if (viewer.scenery) viewer.scenery->draw(camera, scratch);
-    camera.render(FarthestByCutMeanZ, frame.viewAtRest ? Filter::AtRest : Filter::Moving);
+    camera.render(FarthestByCutMeanZ, frame.viewAtRest ? Filter::AtRest : Filter::Moving, Picture::Faithful);
     camera.freeBuffers();
     return true;
 }

@@ -7,6 +7,7 @@
 #include "camera/MainProjector.h"
 #include "camera/TextureSources.h"
 #include "display/Target.h"
+#include "raster/EnhancedRaster.h"
 #include "raster/Raster.h"
 
 #include <cmath>
@@ -105,7 +106,7 @@ public:
     }
 
     // One frame into the display's current target; false when the buffers cannot be had.
-    bool draw(WallScene& scene, Filter filter) {
+    bool draw(WallScene& scene, Filter filter, Picture picture) {
         // Walls 100 units to each side of the eye and 150 up and down.
         const float r = 100, h = 150;
         static const Vector3D corners[Walls][Corners] = {
@@ -130,7 +131,7 @@ public:
             int* slots = m_camera.addPolygon(attributes, Texture24, AttributeSize);
             for (int c = 0; c < Corners; ++c) slots[c] = first + Corners * k + c + 1;
         }
-        m_camera.render(FarthestByCutMeanZ, filter);
+        m_camera.render(FarthestByCutMeanZ, filter, picture);
         return true;
     }
 

@@ -1,7 +1,8 @@
 // One frame of the viewer's camera path at 640 x 480: a box of four textured walls around
 // the eye, through allocateBuffers, vertices and polygons added, render (classification,
 // depth sort, clipping, outlines) and the span fillers. Next to it, a trivial nearest-texel
-// loop over the same number of pixels; compare the two per pixel within one run.
+// loop over the same number of pixels; compare the two per pixel within one run. The frame
+// comes in both pictures, faithful and enhanced, moving and at rest.
 #include "FourWallScene.h"
 
 #include <benchmark/benchmark.h>
@@ -26,8 +27,9 @@ void FourWallFrame(benchmark::State& state) {
     WallScene scene;
     FourWallCamera camera;
     const Filter filter = state.range(0) ? Filter::AtRest : Filter::Moving;
+    const Picture picture = state.range(1) ? Picture::Enhanced : Picture::Faithful;
     for (auto _ : state) {
-        if (!camera.draw(scene, filter)) {
+        if (!camera.draw(scene, filter, picture)) {
             state.SkipWithError("allocateBuffers failed");
             break;
         }
@@ -76,6 +78,12 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
+        const auto faithful = m_nsPerPixel.find(FaithfulMoving), enhanced = m_nsPerPixel.find(EnhancedMoving);
+        if (faithful != m_nsPerPixel.end() && enhanced != m_nsPerPixel.end()) {
+            const double ratio = enhanced->second / faithful->second;
+            std::printf("\nThe enhanced moving frame against the faithful one: %.2f  (goal <= 2.0)%s\n", ratio,
+                        ratio <= 2.0 ? "" : " MISSED");
+        }
         const auto reference = m_nsPerPixel.find("TrivialNearest");
         if (reference == m_nsPerPixel.end()) return;
         std::printf("\nPer pixel, as a ratio to TrivialNearest in this run:\n");
@@ -83,19 +91,21 @@ public:
             if (name == reference->first) continue;
             const double ratio = ns / reference->second;
             std::printf("  %-28s %5.2f", name.c_str(), ratio);
-            if (name == "FourWallFrame/atRest:0") std::printf("  (goal <= 2.0)%s", ratio <= 2.0 ? "" : " MISSED");
+            if (name == FaithfulMoving) std::printf("  (goal <= 2.0)%s", ratio <= 2.0 ? "" : " MISSED");
             std::printf("\n");
         }
     }
 
 private:
+    static constexpr const char* FaithfulMoving = "FourWallFrame/atRest:0/enhanced:0";
+    static constexpr const char* EnhancedMoving = "FourWallFrame/atRest:0/enhanced:1";
     std::map<std::string, double> m_nsPerPixel;
 };
 
 }  // namespace
 
 BENCHMARK(TrivialNearest);
-BENCHMARK(FourWallFrame)->ArgName("atRest")->Arg(0)->Arg(1);
+BENCHMARK(FourWallFrame)->ArgNames({"atRest", "enhanced"})->ArgsProduct({{0, 1}, {0, 1}});
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
