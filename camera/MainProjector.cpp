@@ -16,6 +16,10 @@ namespace {
 
 void writeWord(uint8_t* p, int32_t value) { std::memcpy(p, &value, sizeof value); }
 
+// Outline coordinates are held to this before they are scaled to an internal frame (they
+// are clamped to the target anyway), so that the product stays an int.
+constexpr int OutlineLimit = 1 << 28;
+
 // The two sizes of the owners' per-corner records: u and v, then 8 or 16 bytes of lighting.
 constexpr int ShortCornerRecord = 16;
 constexpr int LongCornerRecord = 24;
@@ -186,12 +190,12 @@ int MainProjector::screenPolygon(const int* vertexNumbers, int count, int fullyI
     if (!growOutline(n)) return 0;
     for (int i = 0; i < n; ++i) {
         const Vector3D& v = clipped ? clipped[i] : bufferedVertex(vertexNumbers[i]);
-        if (m_multiple == 1) {
-            m_outline[i] = {truncateToInt(v.x), truncateToInt(v.y)};  // toward zero, saturating
-        } else {
-            const DepthPoint place = framePlace(v);
-            m_outline[i] = {truncateToInt(place.x), truncateToInt(place.y)};
-        }
+        m_outline[i] = {truncateToInt(v.x), truncateToInt(v.y)};  // toward zero, saturating
+        // In an internal frame the target's pixel (x, y) is the frame's block from
+        // multiple (x, y): lines and billboards keep the target's pixels, only finer.
+        if (m_multiple > 1)
+            m_outline[i] = {std::clamp(m_outline[i].x, -OutlineLimit, OutlineLimit) * m_multiple,
+                            std::clamp(m_outline[i].y, -OutlineLimit, OutlineLimit) * m_multiple};
     }
     m_outline[n] = m_outline[0];
     return n;
@@ -276,7 +280,8 @@ void MainProjector::drawLines(int n, RgbColour colour) {
         drawOutline(m_outline.get(), n, colour);
         return;
     }
-    // A pen of multiple x multiple pixels: one pixel wide once the frame is filtered down.
+    // A pen of multiple x multiple pixels on the outline of target pixels: the same lines
+    // as without the internal frame once it is filtered down.
     for (int dy = 0; dy < m_multiple; ++dy)
         for (int dx = 0; dx < m_multiple; ++dx) {
             for (int i = 0; i < n; ++i) m_lineOutline[i] = {m_outline[i].x + dx, m_outline[i].y + dy};

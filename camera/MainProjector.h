@@ -64,10 +64,11 @@ public:
 
     // A frame drawn at `multiple` (2 up to LargestResolutionMultiple) times the current
     // target's resolution: until closeInternalFrame the target is a frame of the camera's
-    // own, multiple times as wide and high, into which outlines, lines and billboards come
-    // as large (projection itself is unchanged). closeInternalFrame gives the target back
-    // and filters the frame down onto it. False, and nothing changed, when the frame cannot
-    // be had.
+    // own, multiple times as wide and high. The enhanced fills use its finer pixels; lines
+    // and billboards are drawn on the target's pixels, each a block of the frame's, so that
+    // they come out as they would without it (projection itself is unchanged).
+    // closeInternalFrame gives the target back and filters the frame down onto it. False,
+    // and nothing changed, when the frame cannot be had.
     bool openInternalFrame(int multiple);
     void closeInternalFrame();
     int resolutionMultiple() const { return m_multiple; }
@@ -105,8 +106,8 @@ private:
     // The last outline's n vertices for the enhanced fills, at the frame's resolution, from
     // the clipped vertices or, when there are none, the buffered ones.
     void depthOutline(const int* vertexNumbers, int n, const Vector3D* clipped);
-    // The last outline's edges as lines; in a frame at a multiple of the resolution, as
-    // lines that many pixels wide.
+    // The last outline's edges as lines; in an internal frame, as lines as many of its
+    // pixels wide as the multiple.
     void drawLines(int n, RgbColour colour);
     // Types 1 and 8: the polygon's one colour filled, or its outline drawn.
     void drawColour(const int* vertexNumbers, int count, const uint8_t* record, int fullyInside, bool outlineOnly,
