@@ -55,7 +55,7 @@ public:
     // page's tag) wrote it, instead of standard error.
     using FetchFailureListener = std::function<void(const std::string& reference, const std::string& reason)>;
     void setFetchFailureListener(FetchFailureListener listener) { m_fetchFailures = std::move(listener); }
-    // Every file handed to the plug-in: its local path and the URL it came from.
+    // Every file offered to the plug-in: its local path and the URL it came from.
     const std::map<std::string, std::string>& deliveredFiles() const { return m_delivered; }
     // The URL of the tag's own file, once deliverSource was asked for it (the reference as
     // written when it is no URL).
@@ -76,7 +76,7 @@ private:
 
     void deliver(const Request& request);
     void fetchFailed(const std::string& reference, const std::string& shown, const std::string& reason);
-    bool stream(const std::string& url, const std::string& path, const std::string& type, void* notifyData);
+    bool handOver(const std::string& url, const std::string& path, const std::string& type, void* notifyData);
     NPError open(const char* reference, const char* target);
     bool resolve(const std::string& reference, Url& url) const { return resolveUrl(m_page.text, reference, url); }
 

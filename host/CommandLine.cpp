@@ -82,7 +82,8 @@ constexpr CommandText Commands[] = {
      "  --synthetic N    N generated, numbered pictures, 1 to 1000\n"
      "  --web            the page also carries the web edition, so that the gallery works\n"
      "                   on a static web host in a browser of today\n"
-     "  --web-files DIR  where the web edition's built files are (./scripts/web builds them)\n\n"
+     "  --web-files DIR  where the web edition's built files are (./scripts/web builds them);\n"
+     "                   by default those installed with the program\n\n"
      "Exit status: 0 done; 1 nothing could be made or written; 2 a usage error.\n"},
 };
 

@@ -9,7 +9,7 @@
 #include "host/Fetcher.h"
 #include "host/ModuleLocation.h"
 #include "host/Page.h"
-#include "host/PageWindows.h"
+#include "host/PageDesktop.h"
 #include "host/PluginModule.h"
 #include "host/PluginRun.h"
 #include "host/TargetPage.h"
@@ -68,7 +68,7 @@ int render(const RenderOptions& options, const std::vector<Event>& events, PageD
     {
         PluginRun run(module, browser);
         const std::string type = tag.type.empty() ? module.mimeType : tag.type;
-        if (!run.start(tag, type, windows, size)) return RenderPluginFailed;
+        if (run.start(tag, type, windows, size) != NPERR_NO_ERROR) return RenderPluginFailed;
         if (driver)
             if (const int refused = driver->created(browser)) return refused;
         if (options.viewpoint && !browser.setPluginViewpoint(*options.viewpoint)) {

@@ -19,10 +19,12 @@ MemoryManager::MemoryManager(uint32_t capacity)
       m_usable(m_entries != nullptr) {}
 
 MemoryManager::~MemoryManager() {
-    if (!m_entries) return;
-    for (uint32_t handle = 1; handle <= m_capacity; ++handle)
-        if (m_entries[handle].size) MemoryManager::free(handle);
-    delete[] m_entries;
+    if (m_entries) {
+        for (uint32_t handle = 1; handle <= m_capacity; ++handle)
+            if (m_entries[handle].size) MemoryManager::free(handle);
+        delete[] m_entries;
+    }
+    releaseSpares();
 }
 
 int MemoryManager::isUsable() const { return m_usable; }
@@ -143,13 +145,55 @@ uint32_t MemoryManager::pieceSize(uint32_t remaining, uint32_t granule) {
 uint8_t* MemoryManager::allocateBlock(uint32_t& remaining, uint32_t granule) {
     const uint32_t n = pieceSize(remaining, granule);
     if (n == 0) return nullptr;
-    uint8_t* block = static_cast<uint8_t*>(std::malloc(n));
+    uint8_t* block = static_cast<uint8_t*>(heapBlock(n));
     if (!block) return nullptr;
     remaining -= n;
     return block;
 }
 
-void MemoryManager::freeBlock(uint8_t* block, uint32_t) { std::free(block); }
+void MemoryManager::freeBlock(uint8_t* block, uint32_t size) { releaseBlock(block, size); }
+
+void* MemoryManager::heapBlock(uint32_t size) {
+    for (int k = 0; k < SpareBlocks && m_spares[k].block; ++k) {
+        if (m_spares[k].size != size) continue;
+        void* block = m_spares[k].block;
+        std::copy(m_spares + k + 1, m_spares + SpareBlocks, m_spares + k);
+        m_spares[SpareBlocks - 1] = Spare{};
+        return block;
+    }
+    if (void* block = std::malloc(size)) return block;
+    releaseSpares();
+    return std::malloc(size);
+}
+
+void MemoryManager::releaseBlock(void* block, uint32_t size) {
+    if (!block) return;
+    if (size < SpareBlockBytes || size > SpareBytes) {
+        std::free(block);
+        return;
+    }
+    int count = 0;
+    uint64_t kept = size;
+    for (; count < SpareBlocks && m_spares[count].block; ++count) kept += m_spares[count].size;
+    // The oldest spares make room: the newest is the likeliest to be asked for again.
+    int dropped = 0;
+    while (count - dropped == SpareBlocks || kept > SpareBytes) {
+        kept -= m_spares[dropped].size;
+        std::free(m_spares[dropped].block);
+        ++dropped;
+    }
+    if (dropped > 0) std::copy(m_spares + dropped, m_spares + count, m_spares);
+    count -= dropped;
+    std::fill(m_spares + count, m_spares + SpareBlocks, Spare{});
+    m_spares[count] = Spare{block, size};
+}
+
+void MemoryManager::releaseSpares() {
+    for (Spare& spare : m_spares) {
+        std::free(spare.block);
+        spare = Spare{};
+    }
+}
 
 uint8_t* MemoryManager::lockBlock(uint8_t* block) { return block; }
 
@@ -164,7 +208,7 @@ uint32_t SingleBlockMemoryManager::allocate(uint32_t size, uint32_t) {
     if (size == 0) return 0;
     const uint32_t handle = findFreeHandle();
     if (!handle) return 0;
-    void* block = std::malloc(size);
+    void* block = heapBlock(size);
     if (!block) {
         clearEntry(handle);
         return 0;
@@ -175,7 +219,7 @@ uint32_t SingleBlockMemoryManager::allocate(uint32_t size, uint32_t) {
 
 void SingleBlockMemoryManager::free(uint32_t handle) {
     if (!isHandle(handle)) return;
-    std::free(m_entries[handle].first);
+    releaseBlock(m_entries[handle].first, m_entries[handle].size);
     clearEntry(handle);
 }
 

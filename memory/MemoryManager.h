@@ -22,14 +22,24 @@
 //
 // Every piece but the last is a whole number of granules, so a caller that passes its
 // row length as the granule never finds a row split across two pieces.
+//
+// Heap blocks of SpareBlockBytes or more are not given back to the heap when freed: a few
+// are kept as spares for the next block of the same size, so that an image decoded again
+// after a swap-out lands in pages already mapped instead of fresh ones the system must
+// fault in and clear. A heap that refuses a block gets the spares back first; the manager
+// frees the rest when it is destroyed.
 #pragma once
 
 #include <cstdint>
 
 class MemoryManager {
 public:
+    static constexpr uint32_t SpareBlockBytes = 64 * 1024;  // smaller blocks the heap recycles itself
+    static constexpr int SpareBlocks = 4;
+    static constexpr uint64_t SpareBytes = 32ull * 1024 * 1024;  // kept in all, at most
+
     explicit MemoryManager(uint32_t capacity);
-    // Frees every block still allocated, then the handle table.
+    // Frees every block still allocated, then the handle table and the spares.
     virtual ~MemoryManager();
     // 1 when the handle table could be allocated.
     virtual int isUsable() const;
@@ -82,9 +92,23 @@ protected:
 
     bool isHandle(uint32_t handle) const { return handle >= 1 && handle <= m_capacity && m_entries; }
 
+    // size bytes from the heap, or a spare of exactly that size; null when even the heap
+    // without any spare has none.
+    void* heapBlock(uint32_t size);
+    // A block of size bytes from heapBlock, kept as a spare or given back to the heap.
+    void releaseBlock(void* block, uint32_t size);
+
     uint32_t m_capacity;
     HandleEntry* m_entries;
     int m_usable;
+
+private:
+    struct Spare {
+        void* block;
+        uint32_t size;
+    };
+    void releaseSpares();
+    Spare m_spares[SpareBlocks] = {};  // oldest first; a null block ends the list
 };
 
 // Keeps each handle's bytes in one block allocated at once, so a lock always lends

@@ -12,6 +12,10 @@
 
 #include <jpeglib.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "memory/MemoryManager.h"
 #include "pixmap/PixelForms.h"
 #include "pixmap/PixmapMessages.h"
@@ -20,8 +24,11 @@ namespace {
 
 // The compressed file is read into memory in pieces of at most this many bytes.
 constexpr uint32_t FileReadPiece = 32760;
-// The decoder is fed in pieces of at most this many bytes.
-constexpr uint32_t SourcePiece = 4096;
+// The decoder is fed in pieces of at most this many bytes. libjpeg-turbo's fast Huffman
+// decoder runs only while its buffer holds a few kilobytes more than one MCU's worth
+// (3 KiB for 4:2:0 colour); with 4 KiB pieces it would fall back to the slow one for most
+// of every piece.
+constexpr uint32_t SourcePiece = 64 * 1024;
 // The most rows handed to the decoder per call.
 constexpr int BatchRows = 16;
 
@@ -130,11 +137,45 @@ J_COLOR_SPACE outputSpace(const DecodeState* s) { return s->bytesPerPixel == 3 ?
 
 constexpr int SampleBytes = 4;
 
+// Red, green, blue, pad samples into 5-6-5 pixels: pack565 of each, eight at a time where
+// SSE2 is there (the pixels' bytes come out low byte first, as store16 writes them).
+void packSamples565(const JSAMPLE* sample, int width, uint8_t* pixel) {
+    int x = 0;
+#if defined(__SSE2__)
+    // Each 32-bit lane holds r | g << 8 | b << 16 | pad << 24, and becomes
+    // ((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3), sign-extended so that packs keeps it.
+    const auto packLanes = [](const JSAMPLE* four) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(four));
+        const __m128i r = _mm_slli_epi32(_mm_and_si128(v, _mm_set1_epi32(ChannelBits5)), 8);
+        const __m128i g = _mm_and_si128(_mm_srli_epi32(v, 5), _mm_set1_epi32(GreenMask565));
+        const __m128i b = _mm_and_si128(_mm_srli_epi32(v, 19), _mm_set1_epi32(BlueMask565));
+        return _mm_srai_epi32(_mm_slli_epi32(_mm_or_si128(_mm_or_si128(r, g), b), 16), 16);
+    };
+    for (; width - x >= 8; x += 8, sample += 8 * SampleBytes)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel + 2 * x),
+                         _mm_packs_epi32(packLanes(sample), packLanes(sample + 4 * SampleBytes)));
+#endif
+    for (; x < width; ++x, sample += SampleBytes) store16(pixel + 2 * x, pack565(sample[0], sample[1], sample[2]));
+}
+
+// BatchRows rows of width samples from the library's memory, for writeSamples to read
+// right after the decoder wrote them. libjpeg-turbo's vector colour converters write rows
+// that start on a vector boundary with non-temporal stores, past the caches, so every row
+// starts SampleBytes past a cache line instead: the samples are then still in the cache
+// when they are packed.
+JSAMPARRAY sampleRows(DecodeState* s, int width) {
+    constexpr uintptr_t Line = 64;
+    JSAMPARRAY rows = (*s->info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&s->info), JPOOL_IMAGE,
+                                                   static_cast<JDIMENSION>(width * SampleBytes + Line), BatchRows);
+    for (int r = 0; r < BatchRows; ++r)
+        rows[r] += (SampleBytes - reinterpret_cast<uintptr_t>(rows[r]) % Line + Line) % Line;
+    return rows;
+}
+
 // One row of red, green, blue, pad samples into two-byte or one-byte pixels.
 void writeSamples(const DecodeState* s, const JSAMPLE* sample, int width, uint8_t* pixel) {
     if (s->bytesPerPixel == 2) {
-        for (int x = 0; x < width; ++x, sample += SampleBytes)
-            store16(pixel + 2 * x, pack565(sample[0], sample[1], sample[2]));
+        packSamples565(sample, width, pixel);
     } else {
         for (int x = 0; x < width; ++x, sample += SampleBytes)
             pixel[x] = s->greyIndex[(sample[0] + sample[1] + sample[2]) / 3];
@@ -402,10 +443,7 @@ int JpegPixmapTable::runDecoder(DecodeState* s) {
     }
 
     // The forms made here go through rows of samples the library allocates (and frees).
-    JSAMPARRAY samples = s->bytesPerPixel != 3
-                             ? (*s->info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&s->info), JPOOL_IMAGE,
-                                                            static_cast<JDIMENSION>(width * SampleBytes), BatchRows)
-                             : nullptr;
+    JSAMPARRAY samples = s->bytesPerPixel != 3 ? sampleRows(s, width) : nullptr;
     JSAMPROW rows[BatchRows];
     while (s->info.output_scanline < s->info.output_height) {
         const uint32_t done = s->info.output_scanline;

@@ -101,10 +101,13 @@ inline __m128i litTexels(__m128i texels, const __m128i (&light88)[3], const __m1
 struct Unlit {
     static constexpr int Quantities = 0;
     using Pixels = Unlit;
+    using Lanes = Unlit;
     Unlit() = default;
     template <int K>
     Unlit(const SpanEdge<K>&, const SpanEdge<K>&, int) {}
-    uint32_t apply(uint32_t texel) const { return texel; }
+    // One texel (uint32_t) or eight (__m128i).
+    template <typename Texels>
+    Texels apply(Texels texels) const { return texels; }
     void step() {}
 };
 

@@ -118,7 +118,6 @@ private:
 
 class NearestWrapped {
 public:
-    static constexpr double Offset = 0.5;
     NearestWrapped(const Texture& t, const SegmentCoordinates& c)
         : m_texture(t), m_u(c.u16, c.du16, t.width << 16), m_v(c.v16, c.dv16, t.height << 16) {}
     bool fetch(uint32_t& texel) const {
@@ -184,7 +183,6 @@ private:
 // first ones.
 class BlendedWrapped {
 public:
-    static constexpr double Offset = 0.0;
     BlendedWrapped(const Texture& t, const SegmentCoordinates& c)
         : m_texture(t), m_u(c.u16, c.du16, t.width << 16), m_v(c.v16, c.dv16, t.height << 16) {}
     bool fetch(uint32_t& texel) const {

@@ -11,6 +11,8 @@
 #include "raster/SpanSteppers.h"
 
 #include <algorithm>
+#include <type_traits>
+#include <utility>
 
 namespace texelsources {
 
@@ -162,18 +164,34 @@ void texelSpan(uint8_t* row, int xl, int xr, Texels texels, Light light) {
 
 #if defined(__SSE2__)
 
-// The next eight texels in the lanes of one register, stepping past each: the first seven
-// steps stay inside the span, the eighth only when pixels follow.
+// Whether a texel source has an eight-wide form of its own, nextEight().
+template <typename Texels, typename = void>
+constexpr bool HasEightWideForm = false;
+template <typename Texels>
+constexpr bool HasEightWideForm<Texels, decltype(std::declval<Texels&>().nextEight(), void())> = true;
+
 template <typename Texels, size_t... J>
-__m128i nextEight(Texels& texels, std::index_sequence<J...>) {
+__m128i eachOfEight(Texels& texels, std::index_sequence<J...>) {
     __m128i group = _mm_setzero_si128();
     ((group = _mm_insert_epi16(group, static_cast<int>(texels.value()), J), texels.step()), ...);
     return group;
 }
 
-// The last 1 to 8 texels of a span, stepping only between them.
+// The next eight texels in the lanes of one register, stepping past each: the first seven
+// steps stay inside the span, the eighth only when pixels follow.
+template <typename Texels>
+__m128i nextEight(Texels& texels) {
+    if constexpr (HasEightWideForm<Texels>)
+        return texels.nextEight();
+    else
+        return eachOfEight(texels, std::make_index_sequence<8>{});
+}
+
+// The last 1 to 8 texels of a span, stepping only between them (a wide form works out
+// all eight, reading only its pixmap).
 template <typename Texels>
 __m128i lastTexels(Texels& texels, int count) {
+    if constexpr (HasEightWideForm<Texels>) return texels.nextEight();
     alignas(16) uint16_t group[8] = {};
     for (int j = 0; j < count; ++j) {
         group[j] = static_cast<uint16_t>(texels.value());
@@ -185,18 +203,19 @@ __m128i lastTexels(Texels& texels, int count) {
 #endif
 
 // A textured span lit by Light from its two ends: eight pixels at a time where the lanes
-// carry its lights exactly, else one pixel at a time. Both give the same pixels.
+// carry its lights exactly (and, unlit, where the texels come eight at a time), else one
+// pixel at a time. Both give the same pixels.
 template <typename Output, typename Light, typename Texels, int K>
 void litSpan(uint8_t* row, int xl, int xr, Texels texels, const SpanEdge<K>& left, const SpanEdge<K>& right) {
     const int steps = xr > xl ? xr - xl : 1;
 #if defined(__SSE2__)
-    if constexpr (Light::Quantities > 0) {
+    if constexpr (Light::Quantities > 0 || HasEightWideForm<Texels>) {
         if (steps < spanlanes::MaxLaneSteps) {
             typename Light::Lanes lights(left, right, steps);
             // After m groups: the texels and lights stand at pixel xl + 8 m.
             int x = xl;
             for (; xr - x >= 8; x += 8, lights.step()) {
-                const __m128i group = nextEight(texels, std::make_index_sequence<8>{});
+                const __m128i group = nextEight(texels);
                 Output::writeEight(row, x, group, lights.apply(group));
             }
             const int count = xr - x + 1;

@@ -61,7 +61,7 @@ EMSCRIPTEN_KEEPALIVE int kelmira_start(double nowMs, int width, int height, int 
     if (browser || width < 1 || height < 1 || width > LargestSide || height > LargestSide || count < 0)
         return NPERR_INVALID_PARAM;
     registerViewer();
-    browser = std::make_unique<WebBrowser>(page, PluginEntryPoints{NP_GetEntryPoints, NP_Initialize, NP_Shutdown});
+    browser = std::make_unique<WebBrowser>(page, ModuleEntryPoints{NP_GetEntryPoints, NP_Initialize, NP_Shutdown});
     WebBrowser::Attributes attributes;
     for (int i = 0; i < count; ++i) attributes.emplace_back(names[i], values[i]);
     return at(nowMs)->start(width, height, attributes, type);

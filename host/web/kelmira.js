@@ -333,8 +333,7 @@
                 this.string(this.type));
             if (error) throw new Error(`the plug-in refused to start (error ${error})`);
             const start = viewpoints.startOf(this.index);
-            if (start && !this.call('kelmira_set_viewpoint', clock.now(), this.string(start)))
-                console.warn(`Kelmira: ${JSON.stringify(start)} in the page's address is no viewpoint (X,Y,Z,HEADING,TILT)`);
+            if (start) this.setViewpoint(start);
             let url, bytes;
             try {
                 url = fileUrl(this.source);
@@ -515,9 +514,14 @@
 
         goTo(viewpoint) {
             if (!this.module || this.stopped) return;
-            if (!this.call('kelmira_set_viewpoint', clock.now(), this.string(viewpoint)))
-                console.warn(`Kelmira: ${JSON.stringify(viewpoint)} in the page's address is no viewpoint (X,Y,Z,HEADING,TILT)`);
+            this.setViewpoint(viewpoint);
             this.afterInput();
+        }
+
+        // Where the view starts (before its scene file) or goes now, from the page's address.
+        setViewpoint(text) {
+            if (!this.call('kelmira_set_viewpoint', clock.now(), this.string(text)))
+                console.warn(`Kelmira: ${JSON.stringify(text)} in the page's address is no viewpoint (X,Y,Z,HEADING,TILT)`);
         }
 
         listen() {

@@ -33,6 +33,25 @@ inline std::vector<uint16_t> makeTexture(unsigned seed) {
     return t;
 }
 
+// Walls 100 units to each side of the eye and 150 up and down, each given bottom-left,
+// bottom-right, top-right, top-left as seen from inside (x right, y ahead, z up), and the
+// texel each corner shows.
+constexpr float WallRadius = 100, WallHalfHeight = 150;
+constexpr Vector3D WallCorners[Walls][Corners] = {
+    {{-WallRadius, WallRadius, -WallHalfHeight}, {WallRadius, WallRadius, -WallHalfHeight},
+     {WallRadius, WallRadius, WallHalfHeight}, {-WallRadius, WallRadius, WallHalfHeight}},  // ahead (+y)
+    {{WallRadius, WallRadius, -WallHalfHeight}, {WallRadius, -WallRadius, -WallHalfHeight},
+     {WallRadius, -WallRadius, WallHalfHeight}, {WallRadius, WallRadius, WallHalfHeight}},  // right (+x)
+    {{WallRadius, -WallRadius, -WallHalfHeight}, {-WallRadius, -WallRadius, -WallHalfHeight},
+     {-WallRadius, -WallRadius, WallHalfHeight}, {WallRadius, -WallRadius, WallHalfHeight}},  // behind
+    {{-WallRadius, -WallRadius, -WallHalfHeight}, {-WallRadius, WallRadius, -WallHalfHeight},
+     {-WallRadius, WallRadius, WallHalfHeight}, {-WallRadius, -WallRadius, WallHalfHeight}},  // left
+};
+constexpr int32_t CornerTexels[Corners][2] = {
+    {0, TextureSize - 1}, {TextureSize - 1, TextureSize - 1}, {TextureSize - 1, 0}, {0, 0}};
+// The view: 90 degrees across, the camera turned this many degrees about the up axis.
+constexpr float TurnDegrees = 30;
+
 // The walls' owner and their image store in one: wall k shows pixmap k + 1 upright over
 // its corners given bottom-left, bottom-right, top-right, top-left.
 class WallScene final : public PixmapSource, public TextureRecordSource {
@@ -56,10 +75,8 @@ public:
         int polygon;
         std::memcpy(&polygon, attributes + 4, 4);
         if (!valid(polygon) || corners > Corners) return 0;
-        static constexpr int32_t uv[Corners][2] = {
-            {0, TextureSize - 1}, {TextureSize - 1, TextureSize - 1}, {TextureSize - 1, 0}, {0, 0}};
         std::memset(m_records, 0, sizeof m_records);
-        for (int k = 0; k < corners; ++k) std::memcpy(m_records + 24 * k, uv[k], 8);
+        for (int k = 0; k < corners; ++k) std::memcpy(m_records + 24 * k, CornerTexels[k], 8);
         pixmaps = this;
         id = polygon;
         records = m_records;
@@ -102,24 +119,16 @@ public:
                    (Height / 2 - 1) * 0.5555556f, nullptr, Width / 2, Height / 2, Width / 2 - 1, Height / 2 - 1) {
         const float scale = (Width / 2 - 1) / (10.0f * std::tan(45.0f * 0.017453292f));
         m_camera.setScale(scale, scale);
-        m_camera.rotateAboutUp(30);
+        m_camera.rotateAboutUp(TurnDegrees);
     }
 
     // One frame into the display's current target; false when the buffers cannot be had.
     bool draw(WallScene& scene, Filter filter, Picture picture) {
-        // Walls 100 units to each side of the eye and 150 up and down.
-        const float r = 100, h = 150;
-        static const Vector3D corners[Walls][Corners] = {
-            {{-r, r, -h}, {r, r, -h}, {r, r, h}, {-r, r, h}},      // ahead (+y)
-            {{r, r, -h}, {r, -r, -h}, {r, -r, h}, {r, r, h}},      // right (+x)
-            {{r, -r, -h}, {-r, -r, -h}, {-r, -r, h}, {r, -r, h}},  // behind
-            {{-r, -r, -h}, {-r, r, -h}, {-r, r, h}, {-r, -r, h}},  // left
-        };
         static const uint8_t mask[Walls * Corners] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
         if (!m_camera.allocateBuffers(Walls, Walls * Corners, Corners, AttributeSize)) return false;
         int first = 0;
         Vector3D* vertices = m_camera.allocateVertices(Walls * Corners, first);
-        std::memcpy(vertices, corners, sizeof corners);
+        std::memcpy(vertices, WallCorners, sizeof WallCorners);
         m_camera.projectBufferedVertices(first, mask, nullptr);
         for (int k = 0; k < Walls; ++k) {
             uint8_t attributes[AttributeSize] = {};

@@ -1,14 +1,20 @@
 // One frame of the viewer's camera path at 640 x 480: a box of four textured walls around
 // the eye, through allocateBuffers, vertices and polygons added, render (classification,
 // depth sort, clipping, outlines) and the span fillers. Next to it, a trivial nearest-texel
-// loop over the same number of pixels; compare the two per pixel within one run. The frame
-// comes in both pictures, faithful and enhanced, moving and at rest.
+// loop over the same number of pixels and, where OSMesa was found, the same box drawn by
+// Mesa's llvmpipe on one thread and on all processors; compare per pixel within one run.
+// The frame also comes in the enhanced picture, set against the faithful one.
 #include "FourWallScene.h"
+
+#if defined(KELMIRA_OSMESA)
+#include "LlvmpipePeer.h"
+#endif
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,12 +28,11 @@ void reportPixels(benchmark::State& state, double pixels) {
                                                                        benchmark::Counter::kInvert);
 }
 
-void FourWallFrame(benchmark::State& state) {
+void drawFrames(benchmark::State& state, Picture picture) {
     Frame frame;
     WallScene scene;
     FourWallCamera camera;
     const Filter filter = state.range(0) ? Filter::AtRest : Filter::Moving;
-    const Picture picture = state.range(1) ? Picture::Enhanced : Picture::Faithful;
     for (auto _ : state) {
         if (!camera.draw(scene, filter, picture)) {
             state.SkipWithError("allocateBuffers failed");
@@ -41,6 +46,10 @@ void FourWallFrame(benchmark::State& state) {
     }
     reportPixels(state, (Width - 1) * (Height - 1));
 }
+
+void FourWallFrame(benchmark::State& state) { drawFrames(state, Picture::Faithful); }
+// The same frame in the enhanced picture (per-pixel depth, perspective-correct textures).
+void EnhancedFourWallFrame(benchmark::State& state) { drawFrames(state, Picture::Enhanced); }
 
 // Per pixel: one texel read and one write, 16.16 coordinates, no error stepping.
 void TrivialNearest(benchmark::State& state) {
@@ -63,49 +72,99 @@ void TrivialNearest(benchmark::State& state) {
     reportPixels(state, Width * Height);
 }
 
+#if defined(KELMIRA_OSMESA)
+
+// The box through llvmpipe, each thread setting in its own child process, timed there.
+void Llvmpipe(benchmark::State& state, LlvmpipePeer::Sampling sampling, LlvmpipePeer::Threads threads) {
+    static std::map<LlvmpipePeer::Threads, std::unique_ptr<LlvmpipePeer>> peers;
+    std::unique_ptr<LlvmpipePeer>& peer = peers[threads];
+    if (!peer) peer = std::make_unique<LlvmpipePeer>(threads);
+    if (!peer->ready()) {
+        state.SkipWithError("no llvmpipe context");
+        return;
+    }
+    for (auto _ : state) {
+        const double seconds = peer->frame(sampling);
+        if (seconds < 0) {
+            state.SkipWithError("llvmpipe stopped");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+    if (!peer->coversView()) {
+        state.SkipWithError("the walls do not cover the view");
+        return;
+    }
+    reportPixels(state, Width * Height);
+}
+
+#endif
+
 // The console report, then the frame's cost per pixel as a ratio to the trivial loop's
-// in this same run (absolute times are not comparable between runs on a shared machine).
+// and to llvmpipe's in this same run (absolute times are not comparable between runs on
+// a shared machine). With --benchmark_repetitions the fastest repetition of each counts:
+// on a shared machine the others only measure the neighbours.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             const auto nsPerPixel = run.counters.find("ns/pixel");
-            if (!run.error_occurred && nsPerPixel != run.counters.end()) {
-                m_nsPerPixel[run.benchmark_name()] = nsPerPixel->second;
-            }
+            if (run.error_occurred || run.run_type != Run::RT_Iteration || nsPerPixel == run.counters.end()) continue;
+            const std::string name = run.run_name.str();
+            if (!m_nsPerPixel.count(name) || nsPerPixel->second < m_nsPerPixel[name]) m_nsPerPixel[name] = nsPerPixel->second;
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        const auto faithful = m_nsPerPixel.find(FaithfulMoving), enhanced = m_nsPerPixel.find(EnhancedMoving);
-        if (faithful != m_nsPerPixel.end() && enhanced != m_nsPerPixel.end()) {
-            const double ratio = enhanced->second / faithful->second;
-            std::printf("\nThe enhanced moving frame against the faithful one: %.2f  (goal <= 2.0)%s\n", ratio,
-                        ratio <= 2.0 ? "" : " MISSED");
-        }
-        const auto reference = m_nsPerPixel.find("TrivialNearest");
-        if (reference == m_nsPerPixel.end()) return;
-        std::printf("\nPer pixel, as a ratio to TrivialNearest in this run:\n");
-        for (const auto& [name, ns] : m_nsPerPixel) {
-            if (name == reference->first) continue;
-            const double ratio = ns / reference->second;
-            std::printf("  %-28s %5.2f", name.c_str(), ratio);
-            if (name == FaithfulMoving) std::printf("  (goal <= 2.0)%s", ratio <= 2.0 ? "" : " MISSED");
+        if (!m_nsPerPixel.count("TrivialNearest")) return;
+        std::printf("\nPer pixel, in this run (the fastest repetition of each):\n");
+        row("FourWallFrame/atRest:0", "moving ", 1.1, "nearest");
+        row("FourWallFrame/atRest:1", "at rest", 2.5, "linear");
+        for (const char* rest : {"0", "1"}) {
+            const std::string faithful = std::string("FourWallFrame/atRest:") + rest, enhanced = "Enhanced" + faithful;
+            if (!m_nsPerPixel.count(faithful) || !m_nsPerPixel.count(enhanced)) continue;
+            const double ratio = m_nsPerPixel[enhanced] / m_nsPerPixel[faithful];
+            std::printf("  EnhancedFourWallFrame %s / FourWallFrame %5.2f", *rest == '0' ? "moving " : "at rest", ratio);
+            if (*rest == '0') std::printf(" (goal <= 2.0)%s", ratio <= 2.0 ? "" : " MISSED");
             std::printf("\n");
         }
     }
 
 private:
-    static constexpr const char* FaithfulMoving = "FourWallFrame/atRest:0/enhanced:0";
-    static constexpr const char* EnhancedMoving = "FourWallFrame/atRest:0/enhanced:1";
+    // The frame against the trivial loop, with its goal, and against llvmpipe's frame of
+    // the same filter on one thread and on all processors.
+    void row(const std::string& frame, const char* label, double goal, const std::string& filter) {
+        if (!m_nsPerPixel.count(frame)) return;
+        const double ns = m_nsPerPixel[frame], trivial = ns / m_nsPerPixel["TrivialNearest"];
+        std::printf("  FourWallFrame %s  / TrivialNearest %5.2f (goal <= %.1f)%s", label, trivial, goal,
+                    trivial <= goal ? "       " : " MISSED");
+        for (const char* threads : {"oneThread", "allCores"}) {
+            const std::string peer = "Llvmpipe/" + filter + "/" + threads + "/manual_time";
+            if (m_nsPerPixel.count(peer))
+                std::printf("  / llvmpipe %s %s %5.2f", filter.c_str(), threads, ns / m_nsPerPixel[peer]);
+        }
+        std::printf("\n");
+    }
+
     std::map<std::string, double> m_nsPerPixel;
 };
 
 }  // namespace
 
 BENCHMARK(TrivialNearest);
-BENCHMARK(FourWallFrame)->ArgNames({"atRest", "enhanced"})->ArgsProduct({{0, 1}, {0, 1}});
+BENCHMARK(FourWallFrame)->ArgName("atRest")->Arg(0)->Arg(1);
+BENCHMARK(EnhancedFourWallFrame)->ArgName("atRest")->Arg(0)->Arg(1);
+#if defined(KELMIRA_OSMESA)
+BENCHMARK_CAPTURE(Llvmpipe, nearest/oneThread, LlvmpipePeer::Sampling::Nearest, LlvmpipePeer::Threads::OneThread)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(Llvmpipe, linear/oneThread, LlvmpipePeer::Sampling::Linear, LlvmpipePeer::Threads::OneThread)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(Llvmpipe, nearest/allCores, LlvmpipePeer::Sampling::Nearest, LlvmpipePeer::Threads::AllCores)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(Llvmpipe, linear/allCores, LlvmpipePeer::Sampling::Linear, LlvmpipePeer::Threads::AllCores)
+    ->UseManualTime();
+#endif
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

@@ -165,3 +165,43 @@ TEST(MemoryManager, AFailedPieceUndoesTheWholeAllocation) {
     manager.refuseBlock = -1;
     EXPECT_EQ(manager.allocate(8, 8), 1u);
 }
+
+// A freed block of SpareBlockBytes or more comes back, as it was left, to the next block of
+// its size; one of another size does not take it, and of more spares than are kept the
+// oldest goes back to the heap.
+TEST(MemoryManager, FreedLargeBlocksAreReusedForTheirSize) {
+    constexpr uint32_t Large = MemoryManager::SpareBlockBytes;
+    const auto blockOf = [](MemoryManager& manager, uint32_t handle) {
+        uint32_t length = manager.size(handle);
+        return manager.lock(handle, 0, length, nullptr);
+    };
+    for (bool singleBlock : {false, true}) {
+        SCOPED_TRACE(singleBlock);
+        auto manager = makeManager(singleBlock, 16);
+        uint32_t handle = manager->allocate(Large, 64);
+        uint8_t* first = blockOf(*manager, handle);
+        ASSERT_NE(first, nullptr);
+        std::memset(first, 0xA5, Large);
+        manager->free(handle);
+
+        handle = manager->allocate(Large + 64, 64);  // another size: the spare stays a spare
+        EXPECT_NE(blockOf(*manager, handle), first);
+        const uint32_t again = manager->allocate(Large, 64);
+        ASSERT_EQ(blockOf(*manager, again), first);
+        EXPECT_TRUE(std::all_of(first, first + Large, [](uint8_t b) { return b == 0xA5; }));  // not a fresh block
+        manager->free(again);
+        manager->free(handle);
+
+        // Five freed blocks of five sizes: the four newest are kept.
+        uint32_t handles[5];
+        uint8_t* blocks[5];
+        for (int k = 0; k < 5; ++k) {
+            handles[k] = manager->allocate(Large + 64 * (k + 2), 64);
+            blocks[k] = blockOf(*manager, handles[k]);
+            ASSERT_NE(blocks[k], nullptr);
+        }
+        for (uint32_t h : handles) manager->free(h);
+        for (int k = 4; k >= 1; --k) EXPECT_EQ(blockOf(*manager, manager->allocate(Large + 64 * (k + 2), 64)), blocks[k]);
+        EXPECT_EQ(manager->bytesInUse(), 4u * Large + 64 * (6 + 5 + 4 + 3));
+    }
+}

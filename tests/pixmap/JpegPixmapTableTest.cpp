@@ -34,6 +34,16 @@ Bytes compressJpeg(int width, int height, int components, bool progressive = fal
     });
 }
 
+// Noise at quality 95: a file of a few hundred kilobytes, which reaches the decoder in
+// several pieces.
+Bytes noiseJpeg(int width, int height, bool progressive) {
+    uint32_t state = 1;
+    return compressJpeg(width, height, JpegOptions{3, 95, progressive}, [&state](int, int, int) {
+        state = state * 1664525u + 1013904223u;
+        return state >> 24;
+    });
+}
+
 struct GreyPalette {
     PaletteEntry entries[256] = {};
 };
@@ -58,12 +68,18 @@ protected:
 
 TEST_F(JpegPixmapTableTest, DecodesIntoEachModeAsTheLibraryDoes) {
     GreyPalette palette;
-    for (bool progressive : {false, true}) {
-        const Bytes file = compressJpeg(37, 23, 3, progressive);
+    for (const bool progressive : {false, true})
+    for (const bool large : {false, true}) {
+        const int width = large ? 480 : 37, height = large ? 360 : 23;
+        const Bytes file = large ? noiseJpeg(width, height, progressive) : compressJpeg(width, height, 3, progressive);
+        if (large) {
+            ASSERT_GT(file.size(), 2u * 64 * 1024);
+        }
         writeFile("picture.jpg", file);
         const Bytes rgb = referenceRgb(file);
         for (PixelMode mode : {PixelMode::OneByte, PixelMode::TwoBytes, PixelMode::ThreeBytes, PixelMode::Keep}) {
-            SCOPED_TRACE(std::to_string(progressive) + " mode " + std::to_string(static_cast<int>(mode)));
+            SCOPED_TRACE(std::to_string(progressive) + std::to_string(large) + " mode " +
+                         std::to_string(static_cast<int>(mode)));
             JpegPixmapTable fresh(4, &memory, nullptr);
             fresh.setPalette(palette.entries, 16, 240);
             fresh.setMode(mode);
@@ -83,8 +99,8 @@ TEST_F(JpegPixmapTableTest, DecodesIntoEachModeAsTheLibraryDoes) {
                     expected.insert(expected.end(), {static_cast<uint8_t>(b), static_cast<uint8_t>(g), static_cast<uint8_t>(r)});
                 }
             }
-            EXPECT_EQ(fresh.getWidth(id), 37);
-            EXPECT_EQ(fresh.getHeight(id), 23);
+            EXPECT_EQ(fresh.getWidth(id), width);
+            EXPECT_EQ(fresh.getHeight(id), height);
             EXPECT_EQ(pixels, expected);
         }
     }

@@ -1,7 +1,13 @@
 // The image store's speed: a 2048 x 1536 JPEG decoded into 5-6-5 pixels through a
 // JpegPixmapTable beside libjpeg's own decode of the same bytes, and a 1024 x 768 24-bit
 // PCX loaded into 5-6-5 pixels. Run by hand: build/tests/pixmap/pixmap_bench
+//
+// Each store decode follows a swap-out, which freed the pixels of the one before; the
+// ratio benchmark counts the page faults of each, which a fresh block from the system
+// would cost (GLIBC_TUNABLES=glibc.malloc.mmap_threshold=131072 makes glibc hand out such
+// blocks, as other systems' heaps do for large ones).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -121,8 +127,15 @@ void BM_JpegPixmapTableToMode2(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * JpegWidth * JpegHeight);
 }
 
+// Minor page faults of this process so far.
+long pageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 // Both decodes in turn within each iteration, so that the machine's drifting load falls on
-// both alike: the ratio counter is the store's time over libjpeg's (the goal is 1.25 at most).
+// both alike: the ratio counter is the store's time over libjpeg's (the goal is 1.10 at most).
 void BM_StoreOverLibjpegRatio(benchmark::State& state) {
     const std::string name = writeTemporary(jpegBytes(), ".jpg");
     SingleBlockMemoryManager memory(900);
@@ -132,13 +145,16 @@ void BM_StoreOverLibjpegRatio(benchmark::State& state) {
     std::remove(name.c_str());
     Bytes rgb(static_cast<size_t>(JpegWidth) * JpegHeight * 3);
     std::chrono::duration<double> library{0}, store{0};
+    long faults = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         decodeWithLibjpeg(jpegBytes(), rgb.data(), false, nullptr);
         benchmark::DoNotOptimize(rgb.data());
+        const long faultsBefore = pageFaults();
         const auto middle = std::chrono::steady_clock::now();
         if (!table.decodeJpeg(id)) state.SkipWithError(table.lastMessage());
         const auto end = std::chrono::steady_clock::now();
+        faults += pageFaults() - faultsBefore;
         table.swapOut(id);
         library += middle - start;
         store += end - middle;
@@ -146,6 +162,7 @@ void BM_StoreOverLibjpegRatio(benchmark::State& state) {
     state.counters["libjpeg_ms"] = 1000 * library.count() / static_cast<double>(state.iterations());
     state.counters["store_ms"] = 1000 * store.count() / static_cast<double>(state.iterations());
     state.counters["ratio"] = store.count() / library.count();
+    state.counters["store_faults"] = static_cast<double>(faults) / static_cast<double>(state.iterations());
 }
 
 void BM_Pcx24ToMode2(benchmark::State& state) {

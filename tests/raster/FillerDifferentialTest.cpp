@@ -10,6 +10,11 @@
 #include <random>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 // The plain forms, step by step as the algorithms are written, sharing nothing with raster/.
@@ -217,4 +222,45 @@ TEST(FillerDifferential, OptimisedFillersMatchTheirPlainForms) {
         }
     }
     setSixteenBitLayout(SixteenBitLayout::Rgb565);
+}
+
+// A span that ends one pixel before nine more would take its rows past the pixmap's last:
+// the wide forms, which may work out texels beyond a span's end, read nothing outside the
+// pixmap (on Linux a page no one may read follows it) and draw what the plain form draws.
+TEST(FillerDifferential, FilteredGroupsReadOnlyTheirPixmap) {
+    installPixelFunctions(2);
+    setSixteenBitLayout(SixteenBitLayout::Rgb565);
+    constexpr int Side = 16;
+    const size_t bytes = Side * Side * sizeof(uint16_t);
+#if defined(__linux__)
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t mapped = ((bytes + page - 1) / page + 1) * page;
+    void* pages = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(pages, MAP_FAILED);
+    uint8_t* end = static_cast<uint8_t*>(pages) + mapped - page;
+    ASSERT_EQ(mprotect(end, page, PROT_NONE), 0);
+    uint16_t* texels = reinterpret_cast<uint16_t*>(end - bytes);
+#else
+    std::vector<uint16_t> storage(Side * Side);
+    uint16_t* texels = storage.data();
+#endif
+    for (int i = 0; i < Side * Side; ++i) texels[i] = static_cast<uint16_t>(0x0821 * (i % 31) + i);
+    const TexelMap map{texels, Side, Side};
+    for (const int pixels : {10, 17, 25}) {  // the last group short of 8 and of 16 pixels
+        SCOPED_TRACE(pixels);
+        const int last = pixels - 1;
+        // v reaches the last row (Side - 1) at the span's end, one row per pixel.
+        EdgeStepper edges[6] = {stepper(0, 0, 1), stepper(last, 0, 1), stepper(0, 0, 1),
+                                stepper(Side - 1, 0, 1), stepper(Side - pixels, 0, 1), stepper(Side - 1, 0, 1)};
+        plain::Stepper expectedEdges[6];
+        for (int k = 0; k < 6; ++k) expectedEdges[k] = plain::fromEdge(edges[k]);
+        std::vector<uint8_t> expected(2 * pixels, 0), actual = expected;
+        plain::fill(plain::filteredSpan, expected.data(), map, 2 * pixels, 1, expectedEdges, false);
+        fillFiltered(actual.data(), map, 2 * pixels, 1, edges[0], edges[1], edges[2], edges[3], edges[4], edges[5],
+                     Transparency::Opaque);
+        EXPECT_EQ(actual, expected);
+    }
+#if defined(__linux__)
+    munmap(pages, mapped);
+#endif
 }

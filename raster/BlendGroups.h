@@ -1,0 +1,297 @@
+// The filtered spans' wide forms: bilinear texels eight at a time with SSE2 (in the web
+// build, the wasm SIMD that stands in for it) and sixteen at a time with AVX2 where the
+// processor has it, for spans that stay inside their pixmap. Private to raster/.
+//
+// Both give what blendAt gives pixel by pixel. Each pixel's two texel pairs, (A, B)-(C, B)
+// and (A, D)-(C, D), lie next to each other in memory and come in as one 32-bit load each,
+// at the indices A + width B and A + width D, which madd forms from (A, B) and (A, D) held
+// as the 16-bit halves of a lane. In the last column the pair is taken one texel to the
+// left with fu = 256, which weighs the left texel by 0 and gives the clamped blend
+// exactly; on the last row both pairs are the row's own.
+//
+// The blends are blendChannel's, c0 + ((c1 - c0) f >> 8), on the channels without the
+// extractors' low ones: a constant k under all four texels comes out of both blends as k
+// exactly, so it is added once at the end. In 16-bit lanes (c1 - c0) 128 and 2 f fit, and
+// the high half of their product is floor((c1 - c0) f / 256), which is what the shift gives.
+#pragma once
+
+#include "display/Target.h"
+#include "raster/Raster.h"
+#include "raster/TexelSources.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define KELMIRA_AVX2 __attribute__((target("avx2")))
+#endif
+
+namespace blendgroups {
+
+#if defined(__SSE2__)
+
+// What both forms share: the pixmaps they take (2 to MaxLaneTexels - 1 columns, fewer
+// than MaxLaneTexels rows, so that columns and rows fit 16-bit lanes), and one pixel at a
+// time (value, step): BlendedTexels for a span that never wraps. Lanes past the span's
+// end may stand outside the pixmap: their columns and rows are held inside it, so that
+// nothing outside is read, and their texels are never shown.
+class InsideBlends {
+public:
+    static constexpr int MaxLaneTexels = 1 << 15;
+    static bool fit(const TexelMap& map) {
+        return map.width >= 2 && map.width < MaxLaneTexels && map.height < MaxLaneTexels;
+    }
+
+    // From (U, V), 8.8 and inside the pixmap, by (du, dv) per pixel.
+    InsideBlends(const TexelMap& map, int U, int V, int du, int dv) : m_map(map), m_U(U), m_V(V), m_du(du), m_dv(dv) {}
+    uint32_t value() const { return texelsources::blendAt(m_map, m_U, m_V); }
+    void step() {
+        m_U += m_du;
+        m_V += m_dv;
+    }
+
+protected:
+    // (1, width) as the 16-bit halves of a lane: madd of (A, B) with it is A + width B.
+    int indexWeights() const { return 1 | m_map.width << 16; }
+    // The pixel after the n handed out.
+    void skip(int n) {
+        m_U += n * m_du;
+        m_V += n * m_dv;
+    }
+
+    TexelMap m_map;
+    int m_U, m_V;  // 8.8: the next pixel's coordinates
+    int m_du, m_dv;
+};
+
+// Eight at a time.
+class BlendedEights : public InsideBlends {
+public:
+    BlendedEights(const TexelMap& map, int U, int V, int du, int dv)
+        : InsideBlends(map, U, V, du, dv),
+          m_u88{_mm_add_epi32(_mm_set1_epi32(U), _mm_setr_epi32(0, du, 2 * du, 3 * du)),
+                _mm_add_epi32(_mm_set1_epi32(U), _mm_setr_epi32(4 * du, 5 * du, 6 * du, 7 * du))},
+          m_v88{_mm_add_epi32(_mm_set1_epi32(V), _mm_setr_epi32(0, dv, 2 * dv, 3 * dv)),
+                _mm_add_epi32(_mm_set1_epi32(V), _mm_setr_epi32(4 * dv, 5 * dv, 6 * dv, 7 * dv))} {}
+
+    // The next eight texels, stepping past each. After m groups lane j of the next stands
+    // at pixel 8 m + j: (U + (8 m + j) du, V + (8 m + j) dv).
+    __m128i nextEight() {
+        // A, B and D of each pixel, held inside the pixmap, and the texel indices of its
+        // pairs on rows B and D.
+        const __m128i column = _mm_packs_epi32(_mm_srai_epi32(m_u88[0], 8), _mm_srai_epi32(m_u88[1], 8));
+        const __m128i row = _mm_packs_epi32(_mm_srai_epi32(m_v88[0], 8), _mm_srai_epi32(m_v88[1], 8));
+        const __m128i lastPair = _mm_set1_epi16(static_cast<int16_t>(m_map.width - 2));
+        const __m128i lastRow = _mm_set1_epi16(static_cast<int16_t>(m_map.height - 1));
+        const __m128i a = _mm_min_epi16(_mm_max_epi16(column, _mm_setzero_si128()), lastPair);
+        const __m128i b = _mm_min_epi16(_mm_max_epi16(row, _mm_setzero_si128()), lastRow);
+        const __m128i d = _mm_min_epi16(_mm_add_epi16(b, _mm_set1_epi16(1)), lastRow);
+        const __m128i weights = _mm_set1_epi32(indexWeights());
+        alignas(16) uint32_t top[8], bottom[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(top), _mm_madd_epi16(_mm_unpacklo_epi16(a, b), weights));
+        _mm_store_si128(reinterpret_cast<__m128i*>(top + 4), _mm_madd_epi16(_mm_unpackhi_epi16(a, b), weights));
+        _mm_store_si128(reinterpret_cast<__m128i*>(bottom), _mm_madd_epi16(_mm_unpacklo_epi16(a, d), weights));
+        _mm_store_si128(reinterpret_cast<__m128i*>(bottom + 4), _mm_madd_epi16(_mm_unpackhi_epi16(a, d), weights));
+        const __m128i topPairs[2] = {pairsAt(top), pairsAt(top + 4)};
+        const __m128i bottomPairs[2] = {pairsAt(bottom), pairsAt(bottom + 4)};
+
+        // fu (256 in the last column) and fv of each pixel, doubled for lerp.
+        const __m128i low8 = _mm_set1_epi32(0xFF);
+        const __m128i inLastColumn = _mm_cmpgt_epi16(column, lastPair);
+        const __m128i fu = _mm_packs_epi32(_mm_and_si128(m_u88[0], low8), _mm_and_si128(m_u88[1], low8));
+        const __m128i fu2 = _mm_slli_epi16(
+            _mm_or_si128(_mm_andnot_si128(inLastColumn, fu), _mm_and_si128(inLastColumn, _mm_set1_epi16(256))), 1);
+        const __m128i fv2 = _mm_slli_epi16(_mm_packs_epi32(_mm_and_si128(m_v88[0], low8), _mm_and_si128(m_v88[1], low8)), 1);
+        for (int h = 0; h < 2; ++h) {
+            m_u88[h] = _mm_add_epi32(m_u88[h], _mm_set1_epi32(8 * m_du));
+            m_v88[h] = _mm_add_epi32(m_v88[h], _mm_set1_epi32(8 * m_dv));
+        }
+        skip(8);
+        return blend(lefts(topPairs), rights(topPairs), lefts(bottomPairs), rights(bottomPairs), fu2, fv2);
+    }
+
+private:
+    // The texel pairs at four indices, one 32-bit lane each.
+    __m128i pairsAt(const uint32_t* indices) const {
+        int32_t pairs[4];
+        for (int j = 0; j < 4; ++j) std::memcpy(&pairs[j], m_map.texels + indices[j], 4);
+        return _mm_setr_epi32(pairs[0], pairs[1], pairs[2], pairs[3]);
+    }
+    // The left (low) and right (high) texels of eight pairs, sign-extended so that packs
+    // keeps their 16 bits.
+    static __m128i lefts(const __m128i (&pairs)[2]) {
+        return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(pairs[0], 16), 16),
+                               _mm_srai_epi32(_mm_slli_epi32(pairs[1], 16), 16));
+    }
+    static __m128i rights(const __m128i (&pairs)[2]) {
+        return _mm_packs_epi32(_mm_srai_epi32(pairs[0], 16), _mm_srai_epi32(pairs[1], 16));
+    }
+    static __m128i lerp(__m128i c0, __m128i c1, __m128i twiceF) {
+        return _mm_add_epi16(c0, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(c1, c0), 7), twiceF));
+    }
+    static __m128i redBits(__m128i t) { return _mm_and_si128(_mm_srli_epi16(t, 8), _mm_set1_epi16(ChannelBits5)); }
+    static __m128i greenBits(__m128i t) { return _mm_and_si128(_mm_srli_epi16(t, 3), _mm_set1_epi16(ChannelBits6)); }
+    static __m128i blueBits(__m128i t) { return _mm_and_si128(_mm_slli_epi16(t, 3), _mm_set1_epi16(ChannelBits5)); }
+    // The four texels t00, t01 (its row), t10, t11 (the row below) blended channel by
+    // channel: redBits565 and its kin, along u on both rows, then along v, packed with the
+    // extractors' low ones added.
+    static __m128i blend(__m128i t00, __m128i t01, __m128i t10, __m128i t11, __m128i fu2, __m128i fv2) {
+        const __m128i red = lerp(lerp(redBits(t00), redBits(t01), fu2), lerp(redBits(t10), redBits(t11), fu2), fv2);
+        const __m128i green =
+            lerp(lerp(greenBits(t00), greenBits(t01), fu2), lerp(greenBits(t10), greenBits(t11), fu2), fv2);
+        const __m128i blue = lerp(lerp(blueBits(t00), blueBits(t01), fu2), lerp(blueBits(t10), blueBits(t11), fu2), fv2);
+        const __m128i r =
+            _mm_slli_epi16(_mm_and_si128(_mm_add_epi16(red, _mm_set1_epi16(LowOnes5)), _mm_set1_epi16(ChannelBits5)), 8);
+        const __m128i g =
+            _mm_slli_epi16(_mm_and_si128(_mm_add_epi16(green, _mm_set1_epi16(LowOnes6)), _mm_set1_epi16(ChannelBits6)), 3);
+        const __m128i b = _mm_srli_epi16(_mm_add_epi16(blue, _mm_set1_epi16(LowOnes5)), 3);
+        return _mm_or_si128(_mm_or_si128(r, g), b);
+    }
+
+    __m128i m_u88[2], m_v88[2];  // 8.8: the next eight pixels' coordinates
+};
+
+#if defined(KELMIRA_AVX2)
+
+// Sixteen at a time, the pairs gathered, handed out eight at a time. Within each 128-bit
+// half packs keeps to its own lanes, so the sixteen come out as pixels 0-3, 8-11, 4-7,
+// 12-15, and are put in order before they are handed out.
+class BlendedSixteens : public InsideBlends {
+public:
+    // Whether the processor has AVX2, unless KELMIRA_NO_AVX2 is set (so that the tests can
+    // try the eight-wide form as well).
+    static bool available() {
+        static const bool avx2 = __builtin_cpu_supports("avx2") && !std::getenv("KELMIRA_NO_AVX2");
+        return avx2;
+    }
+
+    BlendedSixteens(const TexelMap& map, int U, int V, int du, int dv) : InsideBlends(map, U, V, du, dv) {
+        for (int j = 0; j < 16; ++j) {
+            m_u88[j] = U + j * du;
+            m_v88[j] = V + j * dv;
+        }
+    }
+
+    // The next eight texels, stepping past each: the first half of a new sixteen, or the
+    // second.
+    KELMIRA_AVX2 __m128i nextEight() {
+        if (m_secondHalfReady) {
+            m_secondHalfReady = false;
+            skip(8);
+            return _mm_load_si128(reinterpret_cast<const __m128i*>(m_secondHalf));
+        }
+        const __m256i sixteen = nextSixteen();
+        skip(-8);  // the second half is still to come
+        _mm_store_si128(reinterpret_cast<__m128i*>(m_secondHalf), _mm256_extracti128_si256(sixteen, 1));
+        m_secondHalfReady = true;
+        return _mm256_castsi256_si128(sixteen);
+    }
+
+    // The next sixteen texels, stepping past each. After m sixteens lane j of the next
+    // stands at pixel 16 m + j.
+    KELMIRA_AVX2 __m256i nextSixteen() {
+        skip(16);
+        __m256i u88[2], v88[2];
+        for (int h = 0; h < 2; ++h) {
+            u88[h] = _mm256_load_si256(reinterpret_cast<const __m256i*>(m_u88 + 8 * h));
+            v88[h] = _mm256_load_si256(reinterpret_cast<const __m256i*>(m_v88 + 8 * h));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(m_u88 + 8 * h), _mm256_add_epi32(u88[h], _mm256_set1_epi32(16 * m_du)));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(m_v88 + 8 * h), _mm256_add_epi32(v88[h], _mm256_set1_epi32(16 * m_dv)));
+        }
+        // A, B and D of each pixel, held inside the pixmap, and the texel indices of its
+        // pairs on rows B and D; unpacking brings the lanes back into the pixels' order.
+        const __m256i column = _mm256_packs_epi32(_mm256_srai_epi32(u88[0], 8), _mm256_srai_epi32(u88[1], 8));
+        const __m256i row = _mm256_packs_epi32(_mm256_srai_epi32(v88[0], 8), _mm256_srai_epi32(v88[1], 8));
+        const __m256i lastPair = _mm256_set1_epi16(static_cast<int16_t>(m_map.width - 2));
+        const __m256i lastRow = _mm256_set1_epi16(static_cast<int16_t>(m_map.height - 1));
+        const __m256i a = _mm256_min_epi16(_mm256_max_epi16(column, _mm256_setzero_si256()), lastPair);
+        const __m256i b = _mm256_min_epi16(_mm256_max_epi16(row, _mm256_setzero_si256()), lastRow);
+        const __m256i d = _mm256_min_epi16(_mm256_add_epi16(b, _mm256_set1_epi16(1)), lastRow);
+        const __m256i weights = _mm256_set1_epi32(indexWeights());
+        const __m256i topPairs[2] = {pairsAt(_mm256_unpacklo_epi16(a, b), weights),
+                                     pairsAt(_mm256_unpackhi_epi16(a, b), weights)};
+        const __m256i bottomPairs[2] = {pairsAt(_mm256_unpacklo_epi16(a, d), weights),
+                                        pairsAt(_mm256_unpackhi_epi16(a, d), weights)};
+
+        // fu (256 in the last column) and fv of each pixel, doubled for lerp.
+        const __m256i low8 = _mm256_set1_epi32(0xFF);
+        const __m256i inLastColumn = _mm256_cmpgt_epi16(column, lastPair);
+        const __m256i fu = _mm256_packs_epi32(_mm256_and_si256(u88[0], low8), _mm256_and_si256(u88[1], low8));
+        const __m256i fu2 = _mm256_slli_epi16(_mm256_blendv_epi8(fu, _mm256_set1_epi16(256), inLastColumn), 1);
+        const __m256i fv2 = _mm256_slli_epi16(_mm256_packs_epi32(_mm256_and_si256(v88[0], low8), _mm256_and_si256(v88[1], low8)), 1);
+        const __m256i blended =
+            blend(lefts(topPairs), rights(topPairs), lefts(bottomPairs), rights(bottomPairs), fu2, fv2);
+        return _mm256_permute4x64_epi64(blended, 0xD8);  // quarters 0, 2, 1, 3
+    }
+
+private:
+    // The texel pairs of eight (column, row) lanes.
+    KELMIRA_AVX2 __m256i pairsAt(__m256i columnsAndRows, __m256i weights) const {
+        return _mm256_i32gather_epi32(reinterpret_cast<const int*>(m_map.texels), _mm256_madd_epi16(columnsAndRows, weights), 2);
+    }
+    static KELMIRA_AVX2 __m256i lefts(const __m256i (&pairs)[2]) {
+        return _mm256_packs_epi32(_mm256_srai_epi32(_mm256_slli_epi32(pairs[0], 16), 16),
+                                  _mm256_srai_epi32(_mm256_slli_epi32(pairs[1], 16), 16));
+    }
+    static KELMIRA_AVX2 __m256i rights(const __m256i (&pairs)[2]) {
+        return _mm256_packs_epi32(_mm256_srai_epi32(pairs[0], 16), _mm256_srai_epi32(pairs[1], 16));
+    }
+    static KELMIRA_AVX2 __m256i lerp(__m256i c0, __m256i c1, __m256i twiceF) {
+        return _mm256_add_epi16(c0, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(c1, c0), 7), twiceF));
+    }
+    static KELMIRA_AVX2 __m256i redBits(__m256i t) {
+        return _mm256_and_si256(_mm256_srli_epi16(t, 8), _mm256_set1_epi16(ChannelBits5));
+    }
+    static KELMIRA_AVX2 __m256i greenBits(__m256i t) {
+        return _mm256_and_si256(_mm256_srli_epi16(t, 3), _mm256_set1_epi16(ChannelBits6));
+    }
+    static KELMIRA_AVX2 __m256i blueBits(__m256i t) {
+        return _mm256_and_si256(_mm256_slli_epi16(t, 3), _mm256_set1_epi16(ChannelBits5));
+    }
+    static KELMIRA_AVX2 __m256i blend(__m256i t00, __m256i t01, __m256i t10, __m256i t11, __m256i fu2, __m256i fv2) {
+        const __m256i red = lerp(lerp(redBits(t00), redBits(t01), fu2), lerp(redBits(t10), redBits(t11), fu2), fv2);
+        const __m256i green =
+            lerp(lerp(greenBits(t00), greenBits(t01), fu2), lerp(greenBits(t10), greenBits(t11), fu2), fv2);
+        const __m256i blue = lerp(lerp(blueBits(t00), blueBits(t01), fu2), lerp(blueBits(t10), blueBits(t11), fu2), fv2);
+        const __m256i r = _mm256_slli_epi16(
+            _mm256_and_si256(_mm256_add_epi16(red, _mm256_set1_epi16(LowOnes5)), _mm256_set1_epi16(ChannelBits5)), 8);
+        const __m256i g = _mm256_slli_epi16(
+            _mm256_and_si256(_mm256_add_epi16(green, _mm256_set1_epi16(LowOnes6)), _mm256_set1_epi16(ChannelBits6)), 3);
+        const __m256i b = _mm256_srli_epi16(_mm256_add_epi16(blue, _mm256_set1_epi16(LowOnes5)), 3);
+        return _mm256_or_si256(_mm256_or_si256(r, g), b);
+    }
+
+    alignas(32) int32_t m_u88[16], m_v88[16];  // 8.8: the next sixteen pixels' coordinates
+    alignas(16) uint16_t m_secondHalf[8];
+    bool m_secondHalfReady = false;
+};
+
+// An unlit span from xl to xr, sixteen pixels at a time: after m groups the texels stand
+// at pixel xl + 16 m. The last group may reach past xr; only the span's pixels are written.
+template <typename Output>
+KELMIRA_AVX2 void blendedSpan(uint8_t* row, int xl, int xr, BlendedSixteens texels) {
+    for (int x = xl; x <= xr; x += 16) {
+        const __m256i group = texels.nextSixteen();
+        const __m128i first = _mm256_castsi256_si128(group), second = _mm256_extracti128_si256(group, 1);
+        const int count = xr - x + 1;
+        if (count >= 16) {
+            Output::writeEight(row, x, first, first);
+            Output::writeEight(row, x + 8, second, second);
+        } else if (count >= 8) {
+            Output::writeEight(row, x, first, first);
+            if (count > 8) Output::writeFirst(row, x + 8, count - 8, second, second);
+        } else {
+            Output::writeFirst(row, x, count, first, first);
+        }
+    }
+}
+
+#endif
+#endif
+
+}  // namespace blendgroups
