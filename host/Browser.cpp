@@ -190,6 +190,14 @@ bool Browser::setPluginViewpoint(const Viewpoint& viewpoint) {
            m_plugin->setvalue(m_instance, NPNVkelmiraViewpoint, &value) == NPERR_NO_ERROR;
 }
 
+bool Browser::setPluginPicture(PictureMode picture) {
+    return m_plugin && m_plugin->setvalue && m_plugin->setvalue(m_instance, NPNVkelmiraPicture, &picture) == NPERR_NO_ERROR;
+}
+
+bool Browser::pluginPicture(PictureMode& picture) {
+    return m_plugin && m_plugin->getvalue && m_plugin->getvalue(m_instance, NPPVkelmiraPicture, &picture) == NPERR_NO_ERROR;
+}
+
 bool Browser::pluginViewpoint(Viewpoint& viewpoint) {
     return m_plugin && m_plugin->getvalue &&
            m_plugin->getvalue(m_instance, NPPVkelmiraViewpoint, &viewpoint) == NPERR_NO_ERROR;

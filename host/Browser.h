@@ -9,6 +9,7 @@
 #include "host/Url.h"
 #include "plugin/NPAPI.h"
 #include "plugin/SceneCheck.h"
+#include "plugin/PictureMode.h"
 #include "plugin/Viewpoint.h"
 
 #include <deque>
@@ -46,6 +47,9 @@ public:
     // is. False when the plug-in takes or tells none.
     bool setPluginViewpoint(const Viewpoint& viewpoint);
     bool pluginViewpoint(Viewpoint& viewpoint);
+    // The picture the instance draws. False when the plug-in takes or tells none.
+    bool setPluginPicture(PictureMode picture);
+    bool pluginPicture(PictureMode& picture);
     // A scene check (plugin/SceneCheck.h): the one to tell findings to, given before the
     // scene file, then one step of its walk. False when the plug-in takes none.
     bool setPluginSceneCheck(SceneCheck* check);

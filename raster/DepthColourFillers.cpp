@@ -4,6 +4,7 @@
 #include "raster/EnhancedRaster.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace {
@@ -25,14 +26,15 @@ public:
     void operator()(int y, int first, int last, const double (&values)[K], const double (&perX)[K]) {
         const depthspans::SpanRows rows(m_depth, y, first, last);
         if (!rows.usable()) return;
-        SpanDepth z(values[InverseDepth], perX[InverseDepth], last - first);
+        const SpanDepth depthAcross(values[InverseDepth], perX[InverseDepth], last - first);
         Colour colour = m_colour;
         colour.start(values, perX);
         uint32_t* depth = rows.depth();
+        int32_t z = depthAcross.first;
         // After k pixels z and the colour stand at pixel first + k.
-        for (int x = first; x <= last; ++x, z.step(), colour.step()) {
-            if (!z.passes(depth[x])) continue;
-            depth[x] = z.value();
+        for (int x = first; x <= last; ++x, z += depthAcross.step, colour.step()) {
+            if (!depthspans::depthPasses(z, depth[x])) continue;
+            depth[x] = static_cast<uint32_t>(z);
             depthspans::putPixel(rows.row(), x, colour.value(), m_to555);
         }
     }
@@ -75,7 +77,10 @@ private:
 
 void fillFlatPolygonWithDepth(const DepthPoint* points, int count, RgbColour colour, DepthRows& depth) {
     if (bytesPerPixel() != 2) return;
-    depthspans::walkFan<1>(points, count, [](int, double*) {}, ColourSpans<1, FlatColour>(depth, FlatColour(colour)));
+    const auto onPlanes = [](const double (&q)[1], const double (&there)[1]) {
+        return depthspans::depthOnPlane(q[InverseDepth], there[InverseDepth]);
+    };
+    depthspans::walkPolygon<1>(points, count, [](int, double*) {}, onPlanes, ColourSpans<1, FlatColour>(depth, FlatColour(colour)));
 }
 
 void fillCornerColourPolygonWithDepth(const DepthPoint* points, int count, const RgbColour* colours,
@@ -86,5 +91,10 @@ void fillCornerColourPolygonWithDepth(const DepthPoint* points, int count, const
         q[Green] = colours[i].green;
         q[Blue] = colours[i].blue;
     };
-    depthspans::walkFan<4>(points, count, quantities, ColourSpans<4, CornerColours>(depth, CornerColours{}));
+    // Within a quarter of a channel's unit of the planes: the colours are carried whole.
+    const auto onPlanes = [](const double (&q)[4], const double (&there)[4]) {
+        return depthspans::depthOnPlane(q[InverseDepth], there[InverseDepth]) && std::fabs(q[Red] - there[Red]) <= 0.25 &&
+               std::fabs(q[Green] - there[Green]) <= 0.25 && std::fabs(q[Blue] - there[Blue]) <= 0.25;
+    };
+    depthspans::walkPolygon<4>(points, count, quantities, onPlanes, ColourSpans<4, CornerColours>(depth, CornerColours{}));
 }

@@ -5,9 +5,10 @@
 
 #include "display/Target.h"
 #include "raster/EnhancedRaster.h"
-#include "raster/TriangleWalk.h"
+#include "raster/ConvexWalk.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -28,29 +29,67 @@ inline int64_t floorToInt64(double value) {
 // depth can tell anyway.
 constexpr float SmallestInverseDepth = 1.0f / float(1 << 24);
 
-// Draws the convex polygon points[0..count) as the fan of triangles (0, i, i + 1) on the
-// current target. Quantity 0 of every vertex is its inverse depth, set before
-// quantities(i, q) writes the other K - 1 of vertex i. span is the walk's (walkTriangle).
-template <int K, typename Quantities, typename Span>
-void walkFan(const DepthPoint* points, int count, Quantities quantities, Span&& span) {
+// Draws the convex polygon points[0..count) on the current target. Quantity 0 of every
+// vertex is its inverse depth, set before quantities(i, q) writes the other K - 1 of vertex
+// i. The planes go through the vertices of the polygon's largest triangle from vertex 0;
+// when onPlanes(vertex, planes there) says some vertex strays from them (a texture mapped
+// other than affinely on its plane, a polygon that is not flat) the polygon is drawn as the
+// fan of triangles (0, i, i + 1), each on planes of its own. span is the walk's
+// (walkConvex).
+template <int K, typename Quantities, typename OnPlanes, typename Span>
+void walkPolygon(const DepthPoint* points, int count, Quantities quantities, OnPlanes onPlanes, Span&& span) {
+    using Vertex = convexwalk::WalkVertex<K>;
     const int width = targetWidth(), height = targetHeight();
     if (!points || count < 3 || width < 1 || height < 1) return;
+    const auto pointAt = [points](int i) {
+        return convexwalk::SubpixelPoint{convexwalk::toSubpixel(points[i].x), convexwalk::toSubpixel(points[i].y)};
+    };
     const auto vertex = [&](int i) {
-        trianglewalk::TriangleVertex<K> v;
-        v.point = {trianglewalk::toSubpixel(points[i].x), trianglewalk::toSubpixel(points[i].y)};
+        Vertex v;
+        v.point = pointAt(i);
         const float w = points[i].inverseDepth;
         v.q[0] = w == w ? std::clamp(w, SmallestInverseDepth, 1.0f) : 1.0f;  // NaN as near
         quantities(i, v.q);
         return v;
     };
-    const trianglewalk::TriangleVertex<K> first = vertex(0);
-    trianglewalk::TriangleVertex<K> previous = vertex(1);
+    const Vertex first = vertex(0);
+    int largest = 1;
+    double largestArea = 0;
+    for (int i = 1; i + 1 < count; ++i) {
+        const double area = std::fabs(static_cast<double>(convexwalk::doubledArea(first.point, pointAt(i), pointAt(i + 1))));
+        if (area > largestArea) {
+            largestArea = area;
+            largest = i;
+        }
+    }
+    if (largestArea == 0) return;  // no triangle of the fan has area
+    const convexwalk::Planes<K> planes(first, vertex(largest), vertex(largest + 1));
+    bool flat = true;
+    for (int i = 1; i < count && flat; ++i) {
+        const Vertex v = vertex(i);
+        double there[K];
+        planes.at(v.point.x / double{convexwalk::SubpixelOne}, v.point.y / double{convexwalk::SubpixelOne}, there);
+        flat = onPlanes(v.q, there);
+    }
+    if (flat) {
+        convexwalk::walkConvex(count, pointAt, planes, width, height, span);
+        return;
+    }
+    Vertex previous = vertex(1);
     for (int i = 2; i < count; ++i) {
-        const trianglewalk::TriangleVertex<K> current = vertex(i);
-        trianglewalk::walkTriangle(first, previous, current, width, height, span);
+        const Vertex current = vertex(i);
+        const convexwalk::SubpixelPoint corners[3] = {first.point, previous.point, current.point};
+        if (convexwalk::doubledArea(corners[0], corners[1], corners[2]) != 0)
+            convexwalk::walkConvex(3, [&corners](int k) { return corners[k]; }, convexwalk::Planes<K>(first, previous, current),
+                                   width, height, span);
         previous = current;
     }
 }
+
+// How far a vertex's inverse depth may stray from the planes, as a fraction of itself, for
+// the polygon to be drawn whole.
+constexpr double InverseDepthOffPlane = 1.0 / (1 << 16);
+inline bool depthOnPlane(double w, double there) { return std::fabs(w - there) <= w * InverseDepthOffPlane; }
 
 // Row y of the target and the depth values of columns first..last, for one span; empty
 // when either cannot be had, and then nothing is drawn.
@@ -78,31 +117,27 @@ private:
     uint32_t* m_depth = nullptr;
 };
 
-// The inverse depth across a span of pixels first..last, from its value at the first
-// centre and its change per pixel: 32.16 fixed point, both ends held to (0, DepthScale],
-// stepped exactly from one to the other.
-class SpanDepth {
-public:
-    SpanDepth(double atFirst, double perPixel, int steps) {
-        const double scale = double{DepthScale} * Fraction;
-        const int64_t start = hold(floorToInt64(atFirst * scale));
-        const int64_t end = hold(floorToInt64((atFirst + perPixel * steps) * scale));
-        m_value48 = start;
-        m_step48 = steps > 0 ? (end - start) / steps : 0;
-    }
-    uint32_t value() const { return static_cast<uint32_t>(m_value48 >> 16); }
-    // Nearer than what is there, or as near to within 1 / 2^DepthToleranceShift (fits 32
-    // bits: the value is at most 2^31).
-    bool passes(uint32_t stored) const {
-        const uint32_t z = value();
-        return z + (z >> DepthToleranceShift) >= stored;
-    }
-    void step() { m_value48 += m_step48; }
+// Nearer than what is there, or as near to within 1 / 2^DepthToleranceShift. Inverse
+// depths are at most 2^30, so the sum stays below 2^31 and compares as signed lanes do.
+inline bool depthPasses(int32_t z, uint32_t stored) {
+    return static_cast<uint32_t>(z + (z >> DepthToleranceShift)) >= stored;
+}
 
-private:
-    static constexpr double Fraction = 65536.0;
-    static int64_t hold(int64_t value48) { return std::clamp<int64_t>(value48, int64_t{1} << 16, int64_t{DepthScale} << 16); }
-    int64_t m_value48, m_step48;
+// The inverse depth across a span of `steps` + 1 pixels, from its value at the first
+// centre and its change per pixel: both ends held to [1, DepthScale], and after k pixels
+// at(k) = first + k step, the step truncated toward zero so that every value lies between
+// the ends. The same in lanes as one pixel at a time.
+struct SpanDepth {
+    int32_t first, step;
+
+    SpanDepth(double atFirst, double perPixel, int steps) {
+        const auto held = [](double w) {
+            return static_cast<int32_t>(std::clamp<int64_t>(floorToInt64(w * DepthScale), 1, DepthScale));
+        };
+        first = held(atFirst);
+        step = steps > 0 ? (held(atFirst + perPixel * steps) - first) / steps : 0;
+    }
+    int32_t at(int k) const { return first + k * step; }
 };
 
 // A value affine across a span (a light, a colour channel), as 16.16 fixed point.

@@ -9,7 +9,7 @@
 // - vertices keep 1/256 of a pixel, and a pixel is drawn when its centre lies inside the
 //   polygon, left and top edges included, right and bottom ones not: polygons that share
 //   an edge cover every pixel along it once;
-// - each pixel's inverse depth d / z (2^31 on the near plane) is tested against DepthRows:
+// - each pixel's inverse depth d / z (2^30 on the near plane) is tested against DepthRows:
 //   a pixel is drawn when it is nearer than what is there, or as near to within
 //   1 / 2^DepthToleranceShift of its depth, so that the later of two coplanar polygons
 //   wins as with the painter alone;
@@ -48,7 +48,7 @@ protected:
     ~DepthRows() = default;
 };
 
-constexpr uint32_t DepthScale = uint32_t{1} << 31;
+constexpr uint32_t DepthScale = uint32_t{1} << 30;
 constexpr int DepthToleranceShift = 12;
 constexpr int PerspectiveSpanPixels = 16;
 

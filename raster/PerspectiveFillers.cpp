@@ -7,6 +7,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -79,9 +84,15 @@ public:
         m_c.u16 += m_c.du16;
         m_c.v16 += m_c.dv16;
     }
+    void skip(int pixels) {
+        m_c.u16 += m_c.du16 * pixels;
+        m_c.v16 += m_c.dv16 * pixels;
+    }
+    const Texture& texture() const { return m_texture; }
+    const SegmentCoordinates& coordinates() const { return m_c; }
 
 private:
-    const Texture& m_texture;
+    Texture m_texture;  // a copy: the pixel stores may alias anything behind a reference
     SegmentCoordinates m_c;
 };
 
@@ -119,7 +130,7 @@ public:
     }
 
 private:
-    const Texture& m_texture;
+    Texture m_texture;  // a copy: the pixel stores may alias anything behind a reference
     WrappedCoordinate m_u, m_v;
 };
 
@@ -163,7 +174,7 @@ public:
     }
 
 private:
-    const Texture& m_texture;
+    Texture m_texture;  // a copy: the pixel stores may alias anything behind a reference
     SegmentCoordinates m_c;
     int64_t m_lastU16, m_lastV16;
 };
@@ -186,7 +197,7 @@ public:
     }
 
 private:
-    const Texture& m_texture;
+    Texture m_texture;  // a copy: the pixel stores may alias anything behind a reference
     WrappedCoordinate m_u, m_v;
 };
 
@@ -194,22 +205,132 @@ private:
 // then the light's own.
 enum TexturedQuantity { InverseDepth, UOverZ, VOverZ, FirstLight };
 
-// The pixels of one segment: count pixels from x, the coordinates stepped by the sampler,
-// depth and lights by theirs.
-template <typename Light, typename Sampler>
-void drawSegment(uint8_t* row, uint32_t* depth, int x, int count, Sampler sampler, SpanDepth& z, SpanValue* lights,
-                 bool to555Layout) {
-    // After k pixels everything stands at pixel x + k.
-    for (const int end = x + count; x < end; ++x) {
-        uint32_t texel;
-        if (z.passes(depth[x]) && sampler.fetch(texel)) {
-            depth[x] = z.value();
-            depthspans::putPixel(row, x, Light::apply(texel, lights), to555Layout);
+#if defined(__SSE2__)
+
+// The depth of eight pixels of a span in two groups of four lanes, from pixel k on.
+class DepthLanes {
+public:
+    explicit DepthLanes(const SpanDepth& depth)
+        : m_depth(depth), m_low(_mm_set_epi32(3 * depth.step, 2 * depth.step, depth.step, 0)),
+          m_high(_mm_add_epi32(m_low, _mm_set1_epi32(4 * depth.step))) {}
+    __m128i low(int k) const { return _mm_add_epi32(_mm_set1_epi32(m_depth.at(k)), m_low); }
+    __m128i high(int k) const { return _mm_add_epi32(_mm_set1_epi32(m_depth.at(k)), m_high); }
+
+private:
+    const SpanDepth& m_depth;
+    __m128i m_low, m_high;  // the steps of the first four pixels and of the next four
+};
+
+// depthPasses in lanes: set where the pixel is not drawn, not (stored > z + z / 2^shift);
+// everything stays below 2^31.
+inline __m128i notDrawn(__m128i stored, __m128i z) {
+    return _mm_cmpgt_epi32(stored, _mm_add_epi32(z, _mm_srli_epi32(z, DepthToleranceShift)));
+}
+
+// Groups of eight pixels of an unlit segment whose texels lie inside a pixmap of sides
+// below 2^15, from pixel k of the span (at column x), as the one-pixel loop draws them: the
+// eight texels fetched one by one into 16-bit lanes (u and v in 16.16 stepped in 32 bits),
+// their depths tested in lanes, and the pixels and depths that pass written under masks,
+// or whole where all pass. Returns the pixels drawn, count rounded down to a multiple of
+// eight.
+int drawPlainGroups(uint8_t* row, uint32_t* depth, int x, int count, const NearestInside& sampler,
+                    const DepthLanes& depthLanes, int k, bool to555Layout) {
+    const Texture& t = sampler.texture();
+    if (t.width >= (1 << 15) || t.height >= (1 << 15)) return 0;
+    const SegmentCoordinates& c = sampler.coordinates();
+    const uint16_t* texels = t.texels;
+    const auto width = static_cast<uint32_t>(t.width);
+    // In [0, 2^31): both ends lie inside the pixmap and the steps are monotonic.
+    auto u = static_cast<uint32_t>(c.u16), v = static_cast<uint32_t>(c.v16);
+    const auto du = static_cast<uint32_t>(c.du16), dv = static_cast<uint32_t>(c.dv16);
+    const int groups = count / 8;
+    for (int g = 0; g < groups; ++g, x += 8, k += 8) {
+        __m128i pixels = _mm_setzero_si128();
+        const auto fetch = [&](auto lane) {  // after j fetches u and v stand at the j-th pixel
+            pixels = _mm_insert_epi16(pixels, texels[(v >> 16) * width + (u >> 16)], decltype(lane)::value);
+            u += du;
+            v += dv;
+        };
+        fetch(std::integral_constant<int, 0>{});
+        fetch(std::integral_constant<int, 1>{});
+        fetch(std::integral_constant<int, 2>{});
+        fetch(std::integral_constant<int, 3>{});
+        fetch(std::integral_constant<int, 4>{});
+        fetch(std::integral_constant<int, 5>{});
+        fetch(std::integral_constant<int, 6>{});
+        fetch(std::integral_constant<int, 7>{});
+
+        __m128i* depths = reinterpret_cast<__m128i*>(depth + x);
+        const __m128i storedLow = _mm_loadu_si128(depths), storedHigh = _mm_loadu_si128(depths + 1);
+        const __m128i zLow = depthLanes.low(k), zHigh = depthLanes.high(k);
+        __m128i skip = _mm_packs_epi32(notDrawn(storedLow, zLow), notDrawn(storedHigh, zHigh));  // as the pixels
+        if (t.zeroIsTransparent) skip = _mm_or_si128(skip, _mm_cmpeq_epi16(pixels, _mm_setzero_si128()));
+        if (to555Layout)  // to555
+            pixels = _mm_or_si128(_mm_and_si128(pixels, _mm_set1_epi16(BlueMask555)),
+                                  _mm_and_si128(_mm_srli_epi16(pixels, 1), _mm_set1_epi16(RedMask555 | GreenMask555)));
+        __m128i* out = reinterpret_cast<__m128i*>(row + 2 * static_cast<ptrdiff_t>(x));
+        if (_mm_movemask_epi8(skip) == 0) {  // every pixel drawn, as in most groups
+            _mm_storeu_si128(depths, zLow);
+            _mm_storeu_si128(depths + 1, zHigh);
+            _mm_storeu_si128(out, pixels);
+            continue;
         }
-        z.step();
+        const __m128i skipLow = _mm_unpacklo_epi16(skip, skip), skipHigh = _mm_unpackhi_epi16(skip, skip);
+        _mm_storeu_si128(depths, _mm_or_si128(_mm_andnot_si128(skipLow, zLow), _mm_and_si128(skipLow, storedLow)));
+        _mm_storeu_si128(depths + 1, _mm_or_si128(_mm_andnot_si128(skipHigh, zHigh), _mm_and_si128(skipHigh, storedHigh)));
+        _mm_storeu_si128(out, _mm_or_si128(_mm_andnot_si128(skip, pixels), _mm_and_si128(skip, _mm_loadu_si128(out))));
+    }
+    return 8 * groups;
+}
+
+#endif
+
+// What drawing a span's segments shares: its row and depth values, its depth from pixel
+// to pixel, its lights, and how its pixels reach the target.
+template <typename Light>
+struct SpanPixels {
+    SpanPixels(uint8_t* spanRow, uint32_t* spanDepths, int firstColumn, const SpanDepth& across, bool to555)
+        : row(spanRow), depth(spanDepths), first(firstColumn), spanDepth(across), to555Layout(to555) {}
+    uint8_t* row;
+    uint32_t* depth;  // indexed by column
+    int first;        // the span's first column
+    SpanDepth spanDepth;
+#if defined(__SSE2__)
+    DepthLanes lanes{spanDepth};
+#endif
+    SpanValue lights[Light::Quantities > 0 ? Light::Quantities : 1];
+    bool to555Layout;
+};
+
+// The pixels of one segment: count pixels from column x, the coordinates stepped by the
+// sampler, the lights by theirs. The loop works on copies of the lights, which the pixel
+// stores (of bytes) could otherwise alias, and hands them back stepped.
+template <typename Light, typename Sampler>
+void drawSegment(SpanPixels<Light>& span, int x, int count, Sampler sampler) {
+#if defined(__SSE2__)
+    if constexpr (std::is_same_v<Light, PlainTexture> && std::is_same_v<Sampler, NearestInside>) {
+        const int drawn = drawPlainGroups(span.row, span.depth, x, count, sampler, span.lanes, x - span.first, span.to555Layout);
+        x += drawn;
+        count -= drawn;
+        sampler.skip(drawn);
+    }
+#endif
+    SpanValue lights[Light::Quantities > 0 ? Light::Quantities : 1];
+    std::copy(span.lights, span.lights + Light::Quantities, lights);
+    uint8_t* row = span.row;
+    uint32_t* depth = span.depth;
+    int32_t z = span.spanDepth.at(x - span.first);
+    // After j pixels everything stands at column x + j.
+    for (const int end = x + count; x < end; ++x, z += span.spanDepth.step) {
+        uint32_t texel;
+        if (depthspans::depthPasses(z, depth[x]) && sampler.fetch(texel)) {
+            depth[x] = static_cast<uint32_t>(z);
+            depthspans::putPixel(row, x, Light::apply(texel, lights), span.to555Layout);
+        }
         sampler.step();
         for (int k = 0; k < Light::Quantities; ++k) lights[k].step();
     }
+    std::copy(lights, lights + Light::Quantities, span.lights);
 }
 
 // One span of a textured polygon. u and v are divided out of u/z and v/z at the span's
@@ -224,28 +345,49 @@ class TexturedSpans {
 public:
     static constexpr int K = FirstLight + Light::Quantities;
 
-    TexturedSpans(const Texture& texture, DepthRows& depth) : m_texture(texture), m_depth(depth), m_to555(depthspans::targetIs555()) {}
+    TexturedSpans(const Texture& texture, DepthRows& depth)
+        : m_texture(texture), m_depth(depth), m_to555(depthspans::targetIs555()),
+          m_uLimit16(static_cast<uint64_t>(texture.width) << 16), m_vLimit16(static_cast<uint64_t>(texture.height) << 16) {}
 
     void operator()(int y, int first, int last, const double (&values)[K], const double (&perX)[K]) {
         const depthspans::SpanRows rows(m_depth, y, first, last);
         if (!rows.usable()) return;
-        SpanDepth z(values[InverseDepth], perX[InverseDepth], last - first);
-        SpanValue lights[Light::Quantities > 0 ? Light::Quantities : 1];
-        for (int k = 0; k < Light::Quantities; ++k) lights[k] = SpanValue(values[FirstLight + k], perX[FirstLight + k]);
+        SpanPixels<Light> span(rows.row(), rows.depth(), first,
+                               SpanDepth(values[InverseDepth], perX[InverseDepth], last - first), m_to555);
+        for (int k = 0; k < Light::Quantities; ++k) span.lights[k] = SpanValue(values[FirstLight + k], perX[FirstLight + k]);
 
-        const int segment = segmentPixels(values[InverseDepth], perX[InverseDepth], last - first);
-        Place start = placeAt(values, perX, 0);
+        // The span goes in batches of segments: first every segment's length and the
+        // places at its ends, whose divisions do not wait for one another, then the pixels.
+        // A segment's far end is the next one's first pixel; the span's last segment takes
+        // its last pixel too.
+        const Across across(values, perX);
+        constexpr int Batch = 8;
+        Place places[Batch + 1];
+        int steps[Batch], counts[Batch];
+        places[0] = across.placeAt(0);
         for (int x = first; x <= last;) {
-            const int n = std::min(segment, last - x);  // steps to the segment's far end
-            const Place end = n > 0 ? placeAt(values, perX, x + n - first) : start;
-            const int count = x + n == last ? n + 1 : n;  // the far end is the next segment's first pixel
-            const SegmentCoordinates c{start.u16, start.v16, step(start.u16, end.u16, n), step(start.v16, end.v16, n)};
-            if (inside(start) && inside(end))
-                drawSegment<Light>(rows.row(), rows.depth(), x, count, Inside(m_texture, c), z, lights, m_to555);
-            else
-                drawSegment<Light>(rows.row(), rows.depth(), x, count, Wrapped(m_texture, c), z, lights, m_to555);
-            start = end;
-            x += count;
+            // Where the whole batch takes the longest segments, one test says so.
+            const bool longest = across.longestSegmentsFrom(x - first, Batch * PerspectiveSpanPixels);
+            int segments = 0;
+            for (int at = x; segments < Batch && at <= last; ++segments) {
+                const int n = std::min(longest ? PerspectiveSpanPixels : across.segmentPixels(at - first), last - at);
+                steps[segments] = n;
+                counts[segments] = at + n == last ? n + 1 : n;
+                at += counts[segments];
+            }
+            for (int i = 0, k = x - first; i < segments; k += counts[i], ++i)
+                places[i + 1] = steps[i] > 0 ? across.placeAt(k + steps[i]) : places[i];
+            for (int i = 0; i < segments; x += counts[i], ++i) {
+                const Place& from = places[i];
+                const Place& to = places[i + 1];
+                const SegmentCoordinates c{from.u16, from.v16, step(from.u16, to.u16, steps[i]),
+                                           step(from.v16, to.v16, steps[i])};
+                if (inside(from) && inside(to))
+                    drawSegment(span, x, counts[i], Inside(m_texture, c));
+                else
+                    drawSegment(span, x, counts[i], Wrapped(m_texture, c));
+            }
+            places[0] = places[segments];
         }
     }
 
@@ -254,34 +396,63 @@ private:
     struct Place {
         int64_t u16, v16;
     };
-    static Place placeAt(const double (&values)[K], const double (&perX)[K], int k) {
-        const double w = std::max(values[InverseDepth] + perX[InverseDepth] * k, double{depthspans::SmallestInverseDepth});
-        const double r = 1.0 / w;
-        const double u = (values[UOverZ] + perX[UOverZ] * k) * r, v = (values[VOverZ] + perX[VOverZ] * k) * r;
-        const double held = double{CoordinateLimit} * 4;  // far outside any pixmap, still inside 64 bits
-        return {floorToInt64((std::clamp(u, -held, held) + Inside::Offset) * Fixed16),
-                floorToInt64((std::clamp(v, -held, held) + Inside::Offset) * Fixed16)};
-    }
-    // The segment length for a span whose inverse depth starts at w and changes by dw per
-    // pixel over `steps` pixels: L^2 |dw| <= least w.
-    static int segmentPixels(double w, double dw, int steps) {
-        const double least = std::max(std::min(w, w + dw * steps), double{depthspans::SmallestInverseDepth});
-        const double change = std::fabs(dw);
-        int length = PerspectiveSpanPixels;
-        while (length > 1 && double(length) * length * change > least) length /= 2;
-        return length;
-    }
+    // The inverse depth w, and u / z and v / z scaled to 16.16 texels with the sampler's
+    // offset, along one span: their values at its first pixel and their steps.
+    class Across {
+    public:
+        Across(const double (&values)[K], const double (&perX)[K])
+            : m_w(values[InverseDepth]), m_dw(perX[InverseDepth]),
+              m_u(scaled(values[UOverZ], values[InverseDepth])), m_du(scaled(perX[UOverZ], perX[InverseDepth])),
+              m_v(scaled(values[VOverZ], values[InverseDepth])), m_dv(scaled(perX[VOverZ], perX[InverseDepth])) {
+            for (int i = 0, length = PerspectiveSpanPixels; i < Lengths; ++i, length /= 2)
+                m_leastW[i] = double(length) * length * std::fabs(m_dw);
+        }
+        Place placeAt(int k) const {
+            const double r = 1.0 / std::max(double{depthspans::SmallestInverseDepth}, m_w + m_dw * k);
+            return {fixed((m_u + m_du * k) * r), fixed((m_v + m_dv * k) * r)};
+        }
+        // Whether every segment of the pixels k .. k + pixels takes the longest length.
+        bool longestSegmentsFrom(int k, int pixels) const {
+            const double w = m_w + m_dw * k;
+            return std::min(w, w + m_dw * pixels) >= m_leastW[0];
+        }
+        // The length L of the segment from pixel k: L^2 |dw| <= the least w over it.
+        int segmentPixels(int k) const {
+            const double w = m_w + m_dw * k;
+            const double least = std::min(w, w + m_dw * PerspectiveSpanPixels);
+            int length = PerspectiveSpanPixels;
+            for (int i = 0; i + 1 < Lengths && least < m_leastW[i]; ++i) length /= 2;
+            return length;
+        }
+
+    private:
+        static constexpr int Lengths = 5;  // 16, 8, 4, 2, 1
+        static_assert(PerspectiveSpanPixels == 1 << (Lengths - 1), "segments halve down to one pixel");
+        // (u + offset) w, in 1/65536 texels.
+        static double scaled(double uw, double w) { return (uw + Inside::Offset * w) * Fixed16; }
+        // Held far outside any pixmap (NaN at the near end), so that every sum of a span
+        // stays inside 64 bits; truncated.
+        static int64_t fixed(double u16) {
+            constexpr double Held = double{CoordinateLimit} * 4 * Fixed16;
+            return static_cast<int64_t>(std::min(Held, std::max(-Held, u16)));
+        }
+        double m_w, m_dw, m_u, m_du, m_v, m_dv;
+        double m_leastW[Lengths];  // the least w each length takes
+    };
+
     static int64_t step(int64_t from, int64_t to, int n) {
         if (n == PerspectiveSpanPixels) return (to - from) / PerspectiveSpanPixels;
         return n > 0 ? (to - from) / n : 0;
     }
+    // u and v in [0, width) and [0, height): one unsigned comparison each.
     bool inside(const Place& p) const {
-        return p.u16 >= 0 && (p.u16 >> 16) < m_texture.width && p.v16 >= 0 && (p.v16 >> 16) < m_texture.height;
+        return static_cast<uint64_t>(p.u16) < m_uLimit16 && static_cast<uint64_t>(p.v16) < m_vLimit16;
     }
 
-    const Texture& m_texture;
+    Texture m_texture;  // a copy: the pixel stores may alias anything behind a reference
     DepthRows& m_depth;
     bool m_to555;
+    uint64_t m_uLimit16, m_vLimit16;
 };
 
 template <typename Light, typename Record>
@@ -298,11 +469,21 @@ void fillWithDepth(const DepthPoint* points, int count, const TexelMap& map, con
         q[VOverZ] = v * w;
         for (int k = 0; k < Light::Quantities; ++k) q[FirstLight + k] = Light::quantity(records[i], k);
     };
+    // Within 1/64 texel and a quarter of a light's unit of the planes.
+    const auto onPlanes = [](const double (&q)[K], const double (&there)[K]) {
+        const double w = q[InverseDepth];
+        bool on = depthspans::depthOnPlane(w, there[InverseDepth]) && std::fabs(q[UOverZ] - there[UOverZ]) <= w / 64 &&
+                  std::fabs(q[VOverZ] - there[VOverZ]) <= w / 64;
+        for (int k = FirstLight; k < K; ++k) on = on && std::fabs(q[k] - there[k]) <= 0.25;
+        return on;
+    };
     const Texture texture{map.texels, map.width, map.height, transparency == Transparency::ZeroIsTransparent};
     if (filter == Filter::AtRest)
-        depthspans::walkFan<K>(points, count, quantities, TexturedSpans<Light, BlendedInside, BlendedWrapped>(texture, depth));
+        depthspans::walkPolygon<K>(points, count, quantities, onPlanes,
+                                   TexturedSpans<Light, BlendedInside, BlendedWrapped>(texture, depth));
     else
-        depthspans::walkFan<K>(points, count, quantities, TexturedSpans<Light, NearestInside, NearestWrapped>(texture, depth));
+        depthspans::walkPolygon<K>(points, count, quantities, onPlanes,
+                                   TexturedSpans<Light, NearestInside, NearestWrapped>(texture, depth));
 }
 
 }  // namespace

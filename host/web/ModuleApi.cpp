@@ -4,6 +4,7 @@
 #include "host/web/CanvasFrame.h"
 #include "host/web/WebBrowser.h"
 #include "plugin/EntryPoints.h"
+#include "plugin/PictureMode.h"
 #include "plugin/Viewpoint.h"
 #include "viewer/Viewer.h"
 
@@ -120,6 +121,15 @@ EMSCRIPTEN_KEEPALIVE int kelmira_set_viewpoint(double nowMs, const char* text) {
     Viewpoint viewpoint;
     WebBrowser* b = at(nowMs);
     return b && parseViewpoint(text, viewpoint) && b->setViewpoint(viewpoint);
+}
+
+// The picture by its name, "faithful" or "enhanced": the one the plug-in draws from its
+// first frame when given before its scene file, else from now on. 1 when taken; 0 for any
+// other text.
+EMSCRIPTEN_KEEPALIVE int kelmira_set_picture(double nowMs, const char* name) {
+    PictureMode picture;
+    WebBrowser* b = at(nowMs);
+    return b && parsePictureMode(name, picture) && b->setPicture(picture);
 }
 
 // Where the view is, as that text; empty while the plug-in has not started. Valid until

@@ -120,6 +120,14 @@ bool WebBrowser::setViewpoint(const Viewpoint& viewpoint) {
     return true;
 }
 
+bool WebBrowser::setPicture(PictureMode picture) {
+    if (!instanceCreated() || !m_plugin->setvalue ||
+        m_plugin->setvalue(m_instance, NPNVkelmiraPicture, &picture) != NPERR_NO_ERROR)
+        return false;
+    pump();
+    return true;
+}
+
 bool WebBrowser::viewpoint(Viewpoint& viewpoint) {
     return instanceCreated() && m_plugin->getvalue &&
            m_plugin->getvalue(m_instance, NPPVkelmiraViewpoint, &viewpoint) == NPERR_NO_ERROR;

@@ -11,6 +11,7 @@
 #include "host/web/WebBackend.h"
 #include "platform/Desktop.h"
 #include "plugin/NPAPI.h"
+#include "plugin/PictureMode.h"
 #include "plugin/Viewpoint.h"
 
 #include <optional>
@@ -57,6 +58,8 @@ public:
     // the plug-in takes or tells none.
     bool setViewpoint(const Viewpoint& viewpoint);
     bool viewpoint(Viewpoint& viewpoint);
+    // The picture the instance draws, the same way.
+    bool setPicture(PictureMode picture);
 
     // False once the plug-in has destroyed its window (it could not start, or was closed).
     bool areaAlive() const;

@@ -117,6 +117,10 @@ NPError BrowserStandIn::viewpoint(Viewpoint& viewpoint) {
     return m_plugin.getvalue(&m_instance, NPPVkelmiraViewpoint, &viewpoint);
 }
 
+NPError BrowserStandIn::setPicture(PictureMode mode) { return m_plugin.setvalue(&m_instance, NPNVkelmiraPicture, &mode); }
+
+NPError BrowserStandIn::picture(PictureMode& mode) { return m_plugin.getvalue(&m_instance, NPPVkelmiraPicture, &mode); }
+
 NPError BrowserStandIn::setSceneCheck(SceneCheck* check) {
     return m_plugin.setvalue(&m_instance, NPNVkelmiraSceneCheck, check);
 }
