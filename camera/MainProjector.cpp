@@ -16,6 +16,10 @@ namespace {
 
 void writeWord(uint8_t* p, int32_t value) { std::memcpy(p, &value, sizeof value); }
 
+// Outline coordinates are held to this before they are scaled to an internal frame (they
+// are clamped to the target anyway), so that the product stays an int.
+constexpr int OutlineLimit = 1 << 28;
+
 // The two sizes of the owners' per-corner records: u and v, then 8 or 16 bytes of lighting.
 constexpr int ShortCornerRecord = 16;
 constexpr int LongCornerRecord = 24;
@@ -141,7 +145,10 @@ bool MainProjector::growOutline(int count) {
     m_litVertices = allocateArray<LitTextureVertex>(size);
     m_colourLitVertices = allocateArray<ColourLitTextureVertex>(size);
     m_cornerColours = allocateArray<RgbColour>(size);
-    if (m_outline && m_vertexValues && m_textureVertices && m_litVertices && m_colourLitVertices && m_cornerColours) {
+    m_depthPoints = allocateArray<DepthPoint>(size);
+    m_lineOutline = allocateArray<ScreenPoint>(size);
+    if (m_outline && m_vertexValues && m_textureVertices && m_litVertices && m_colourLitVertices && m_cornerColours &&
+        m_depthPoints && m_lineOutline) {
         m_outlineCapacity = count;
         return true;
     }
@@ -151,6 +158,8 @@ bool MainProjector::growOutline(int count) {
     m_litVertices.reset();
     m_colourLitVertices.reset();
     m_cornerColours.reset();
+    m_depthPoints.reset();
+    m_lineOutline.reset();
     m_outlineCapacity = 0;
     return false;
 }
@@ -182,12 +191,45 @@ int MainProjector::screenPolygon(const int* vertexNumbers, int count, int fullyI
     for (int i = 0; i < n; ++i) {
         const Vector3D& v = clipped ? clipped[i] : bufferedVertex(vertexNumbers[i]);
         m_outline[i] = {truncateToInt(v.x), truncateToInt(v.y)};  // toward zero, saturating
+        // In an internal frame the target's pixel (x, y) is the frame's block from
+        // multiple (x, y): lines and billboards keep the target's pixels, only finer.
+        if (m_multiple > 1)
+            m_outline[i] = {std::clamp(m_outline[i].x, -OutlineLimit, OutlineLimit) * m_multiple,
+                            std::clamp(m_outline[i].y, -OutlineLimit, OutlineLimit) * m_multiple};
     }
     m_outline[n] = m_outline[0];
     return n;
 }
 
-void MainProjector::drawPolygon(const int* vertexNumbers, const uint8_t* record, int fullyInside, Filter filter) {
+// The faithful picture shows the view, 2 hw pixels wide from cx - hw, in the 2 hw + 1
+// columns cx - hw .. cx + hw, the last one holding the view's edge; the enhanced one draws
+// the pixels whose centres lie inside, so it stretches the view by (2 hw + 1) / (2 hw)
+// about its first column to fill the same ones (likewise rows).
+DepthPoint MainProjector::framePlace(const Vector3D& v) const {
+    const auto stretch = [](float at, int centre, int halfExtent) {
+        const auto first = static_cast<float>(centre - halfExtent);
+        return halfExtent > 0 ? first + (at - first) * ((2.0f * halfExtent + 1.0f) / (2.0f * halfExtent)) : at;
+    };
+    const auto multiple = static_cast<float>(m_multiple);
+    float distance, halfWidth, halfHeight;
+    getView(distance, halfWidth, halfHeight);
+    // Inside the view z >= d: inverse depths run from 1 on the near plane down.
+    return {stretch(v.x, m_centreX, m_halfExtentX) * multiple, stretch(v.y, m_centreY, m_halfExtentY) * multiple,
+            distance / v.z};
+}
+
+void MainProjector::depthOutline(const int* vertexNumbers, int n, const Vector3D* clipped) {
+    for (int i = 0; i < n; ++i) m_depthPoints[i] = framePlace(clipped ? clipped[i] : bufferedVertex(vertexNumbers[i]));
+}
+
+void MainProjector::render(SortMode sortMode, Filter filter, Picture picture) {
+    if (picture == Picture::Enhanced && (bytesPerPixel() != 2 || !prepareDepthBuffer(targetWidth(), targetHeight())))
+        picture = Picture::Faithful;
+    Projector3D::render(sortMode, filter, picture);
+}
+
+void MainProjector::drawPolygon(const int* vertexNumbers, const uint8_t* record, int fullyInside, Filter filter,
+                                Picture picture) {
     if (m_progress) {
         if ((m_polygonCounter & m_progressMask) == 0) m_progress();
         ++m_polygonCounter;
@@ -196,64 +238,91 @@ void MainProjector::drawPolygon(const int* vertexNumbers, const uint8_t* record,
     if (count <= 0) return;
     switch (record[0]) {
     case FlatColourPolygon:
-        drawColour(vertexNumbers, count, record, fullyInside, false);
+        drawColour(vertexNumbers, count, record, fullyInside, false, picture);
         break;
     case OutlinePolygon:
-        drawColour(vertexNumbers, count, record, fullyInside, true);
+        drawColour(vertexNumbers, count, record, fullyInside, true, picture);
         break;
     case CornerColourPolygon:
-        drawCornerColours(vertexNumbers, count, record, fullyInside);
+        drawCornerColours(vertexNumbers, count, record, fullyInside, picture);
         break;
     case BillboardPrimitive:
         drawBillboard(vertexNumbers, record, fullyInside);
         break;
     case LitTexture16:
         drawTexture(vertexNumbers, count, record, fullyInside, InterpolateLitTexture16, ShortCornerRecord,
-                    TextureLight::Intensity, filter);
+                    TextureLight::Intensity, filter, picture);
         break;
     case LitTexture24:
         drawTexture(vertexNumbers, count, record, fullyInside, InterpolateLitTexture24, LongCornerRecord,
-                    TextureLight::Colour, filter);
+                    TextureLight::Colour, filter, picture);
         break;
     case Texture16:
         if (!drawTexture(vertexNumbers, count, record, fullyInside, InterpolateTexture16, ShortCornerRecord,
-                         TextureLight::None, filter))
+                         TextureLight::None, filter, picture))
             drawTexture(vertexNumbers, count, record, fullyInside, InterpolateTexture24, LongCornerRecord,
-                        TextureLight::None, filter);
+                        TextureLight::None, filter, picture);
         break;
     case Texture24:
         drawTexture(vertexNumbers, count, record, fullyInside, InterpolateTexture24, LongCornerRecord,
-                    TextureLight::None, filter);
+                    TextureLight::None, filter, picture);
         break;
     case TexturedRectangle:
-        drawTexturedRectangle(vertexNumbers, count, record, fullyInside, filter);
+        drawTexturedRectangle(vertexNumbers, count, record, fullyInside, filter, picture);
         break;
     default:  // unknown types are not drawn
         break;
     }
 }
 
-void MainProjector::drawColour(const int* vertexNumbers, int count, const uint8_t* record, int fullyInside,
-                               bool outlineOnly) {
-    if (attributeRecordSize() < 1 + static_cast<int>(sizeof(RgbColour))) return;  // no colour to draw with
-    setInterpolationMode(InterpolateNothing);
-    const int n = screenPolygon(vertexNumbers, count, fullyInside, nullptr, 0, nullptr);
-    if (n == 0) return;
-    if (outlineOnly)
-        drawOutline(m_outline.get(), n, colourAt(record + 1));
-    else
-        fillFlatPolygon(m_outline.get(), n, colourAt(record + 1));
+void MainProjector::drawLines(int n, RgbColour colour) {
+    if (m_multiple == 1) {
+        drawOutline(m_outline.get(), n, colour);
+        return;
+    }
+    // A pen of multiple x multiple pixels on the outline of target pixels: the same lines
+    // as without the internal frame once it is filtered down.
+    for (int dy = 0; dy < m_multiple; ++dy)
+        for (int dx = 0; dx < m_multiple; ++dx) {
+            for (int i = 0; i < n; ++i) m_lineOutline[i] = {m_outline[i].x + dx, m_outline[i].y + dy};
+            drawOutline(m_lineOutline.get(), n, colour);  // which clamps its copy of the outline
+        }
 }
 
-void MainProjector::drawCornerColours(const int* vertexNumbers, int count, const uint8_t* record, int fullyInside) {
+void MainProjector::drawColour(const int* vertexNumbers, int count, const uint8_t* record, int fullyInside,
+                               bool outlineOnly, Picture picture) {
+    if (attributeRecordSize() < 1 + static_cast<int>(sizeof(RgbColour))) return;  // no colour to draw with
+    setInterpolationMode(InterpolateNothing);
+    Vector3D* clipped = nullptr;
+    const int n = screenPolygon(vertexNumbers, count, fullyInside, nullptr, 0, &clipped);
+    if (n == 0) return;
+    if (outlineOnly) {
+        drawLines(n, colourAt(record + 1));
+    } else if (picture == Picture::Enhanced) {
+        depthOutline(vertexNumbers, n, clipped);
+        fillFlatPolygonWithDepth(m_depthPoints.get(), n, colourAt(record + 1), m_depthAccess);
+    } else {
+        fillFlatPolygon(m_outline.get(), n, colourAt(record + 1));
+    }
+}
+
+void MainProjector::drawCornerColours(const int* vertexNumbers, int count, const uint8_t* record, int fullyInside,
+                                      Picture picture) {
     if (1 + 3 * count > attributeRecordSize()) return;  // fewer colours than corners
     setInterpolationMode(InterpolateColour);
     // Only read: the colours stay in the polygon buffer or come back from the clipper.
     uint8_t* colours = const_cast<uint8_t*>(record + 1);
-    const int n = screenPolygon(vertexNumbers, count, fullyInside, &colours, 3, nullptr);
+    Vector3D* clipped = nullptr;
+    const int n = screenPolygon(vertexNumbers, count, fullyInside, &colours, 3, &clipped);
     if (n == 0) return;
     if (bytesPerPixel() != 1) {
-        fillCornerColourPolygon(m_outline.get(), n, copyRecords(colours, n, m_cornerColours.get()));
+        const RgbColour* corners = copyRecords(colours, n, m_cornerColours.get());
+        if (picture == Picture::Enhanced) {
+            depthOutline(vertexNumbers, n, clipped);
+            fillCornerColourPolygonWithDepth(m_depthPoints.get(), n, corners, m_depthAccess);
+        } else {
+            fillCornerColourPolygon(m_outline.get(), n, m_cornerColours.get());
+        }
         return;
     }
     const Ramp ramp = rampOf(colours[0], colours[1], colours[2]);
@@ -264,8 +333,30 @@ void MainProjector::drawCornerColours(const int* vertexNumbers, int count, const
     fillPaletteValuePolygon(m_outline.get(), n, m_vertexValues.get());
 }
 
+uint8_t* MainProjector::finerTextureRecords(const uint8_t* records, int n, int recordBytes) {
+    const int64_t bytes = static_cast<int64_t>(n) * recordBytes;
+    if (bytes > m_finerCapacity) {
+        m_finerRecords = allocateArray<uint8_t>(bytes);
+        m_finerCapacity = m_finerRecords ? bytes : 0;
+        if (!m_finerRecords) return nullptr;
+    }
+    std::memcpy(m_finerRecords.get(), records, static_cast<size_t>(bytes));
+    // Coordinates from files are held far outside any pixmap first, so that 256 times
+    // them still fits the record's int.
+    constexpr int32_t Held = 1 << 22;
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < 2; ++k) {
+            uint8_t* field = m_finerRecords.get() + static_cast<size_t>(i) * recordBytes + 4 * k;
+            int32_t value;
+            std::memcpy(&value, field, sizeof value);
+            writeWord(field, std::clamp(value, -Held, Held) * 256);
+        }
+    return m_finerRecords.get();
+}
+
 bool MainProjector::drawTexture(const int* vertexNumbers, int count, const uint8_t* record, int fullyInside,
-                                InterpolationMode mode, int recordBytes, TextureLight light, Filter filter) {
+                                InterpolationMode mode, int recordBytes, TextureLight light, Filter filter,
+                                Picture picture) {
     if (attributeRecordSize() < 1 + static_cast<int>(sizeof(TexturedPolygonHeader))) return false;
     const uint8_t* attributes = record + 1;
     const TexturedPolygonHeader header = TexturedPolygonHeader::read(attributes);
@@ -279,30 +370,43 @@ bool MainProjector::drawTexture(const int* vertexNumbers, int count, const uint8
                              ? owner->textureRecords16(count, attributes, lighting, pixmaps, id, records)
                              : owner->textureRecords24(count, attributes, lighting, pixmaps, id, records);
     if (!prepared || !pixmaps || !records) return false;
+    if (picture == Picture::Enhanced && !(records = finerTextureRecords(records, count, recordBytes))) return false;
     setInterpolationMode(mode);
-    const int n = screenPolygon(vertexNumbers, count, fullyInside, &records, recordBytes, nullptr);
+    Vector3D* clipped = nullptr;
+    const int n = screenPolygon(vertexNumbers, count, fullyInside, &records, recordBytes, &clipped);
     if (n == 0) return false;
     const WholePixmap pixmap(*pixmaps, id);
     if (!pixmap.locked()) return false;
     if (!pixmap.map().texels) return true;  // lent, but not in a form the fillers read
+    if (picture == Picture::Enhanced) depthOutline(vertexNumbers, n, clipped);
     const bool zeroIsTransparent = header.recordFlags & RecordZeroTransparent;
     fillTexture(n, records, recordBytes, light, pixmap.map(),
-                zeroIsTransparent ? Transparency::ZeroIsTransparent : Transparency::Opaque, filter);
+                zeroIsTransparent ? Transparency::ZeroIsTransparent : Transparency::Opaque, filter, picture);
     pixmaps->markDrawn(id);
     return true;
 }
 
 void MainProjector::fillTexture(int n, const uint8_t* records, int recordBytes, TextureLight light,
-                                const TexelMap& map, Transparency transparency, Filter filter) {
+                                const TexelMap& map, Transparency transparency, Filter filter, Picture picture) {
+    const bool enhanced = picture == Picture::Enhanced;
     switch (light) {
-    case TextureLight::Intensity:
-        fillLitTexturedPolygon(m_outline.get(), n, map, copyRecords(records, n, m_litVertices.get()), transparency,
-                               filter);
+    case TextureLight::Intensity: {
+        LitTextureVertex* lit = copyRecords(records, n, m_litVertices.get());
+        if (enhanced)
+            fillLitTexturedPolygonWithDepth(m_depthPoints.get(), n, map, lit, transparency, filter, m_depthAccess);
+        else
+            fillLitTexturedPolygon(m_outline.get(), n, map, lit, transparency, filter);
         return;
-    case TextureLight::Colour:
-        fillColourLitTexturedPolygon(m_outline.get(), n, map, copyRecords(records, n, m_colourLitVertices.get()),
-                                     transparency, filter);
+    }
+    case TextureLight::Colour: {
+        ColourLitTextureVertex* lit = copyRecords(records, n, m_colourLitVertices.get());
+        if (enhanced)
+            fillColourLitTexturedPolygonWithDepth(m_depthPoints.get(), n, map, lit, transparency, filter,
+                                                  m_depthAccess);
+        else
+            fillColourLitTexturedPolygon(m_outline.get(), n, map, lit, transparency, filter);
         return;
+    }
     case TextureLight::None:
         break;
     }
@@ -313,11 +417,15 @@ void MainProjector::fillTexture(int n, const uint8_t* records, int recordBytes, 
         std::memcpy(&vertex.u, records + static_cast<size_t>(i) * recordBytes, sizeof vertex.u);
         std::memcpy(&vertex.v, records + static_cast<size_t>(i) * recordBytes + sizeof vertex.u, sizeof vertex.v);
     }
-    fillTexturedPolygon(m_outline.get(), n, map, m_textureVertices.get(), transparency, filter);
+    if (enhanced)
+        fillTexturedPolygonWithDepth(m_depthPoints.get(), n, map, m_textureVertices.get(), transparency, filter,
+                                     m_depthAccess);
+    else
+        fillTexturedPolygon(m_outline.get(), n, map, m_textureVertices.get(), transparency, filter);
 }
 
 void MainProjector::drawTexturedRectangle(const int* vertexNumbers, int count, const uint8_t* record,
-                                          int fullyInside, Filter filter) {
+                                          int fullyInside, Filter filter, Picture picture) {
     if (attributeRecordSize() < 1 + static_cast<int>(sizeof(StrokeImageAttributes))) return;
     StrokeImageAttributes attributes;
     std::memcpy(&attributes, record + 1, sizeof attributes);
@@ -332,8 +440,10 @@ void MainProjector::drawTexturedRectangle(const int* vertexNumbers, int count, c
         m_cornerCapacity = m_cornerRecords ? count : 0;
         if (!m_cornerRecords) return;
     }
-    // The pixmap spans the corners in order: (u0, v0), (u1, v0), (u1, v1), (u0, v1).
-    int u0 = 0, u1 = width - 1, v0 = 0, v1 = height - 1;
+    // The pixmap spans the corners in order: (u0, v0), (u1, v0), (u1, v1), (u0, v1); the
+    // enhanced fills take them in 1/256 texels.
+    const int unit = picture == Picture::Enhanced ? 256 : 1;
+    int u0 = 0, u1 = (width - 1) * unit, v0 = 0, v1 = (height - 1) * unit;
     if (attributes.flags & StrokeImageReverseU) std::swap(u0, u1);
     if (attributes.flags & StrokeImageReverseV) std::swap(v0, v1);
     const auto writeCorners = [&](int recordBytes) {
@@ -347,23 +457,25 @@ void MainProjector::drawTexturedRectangle(const int* vertexNumbers, int count, c
     const WholePixmap pixmap(*pixmaps, id);
     if (!pixmap.locked()) return;
     uint8_t* corners = m_cornerRecords.get();
+    Vector3D* clipped = nullptr;
     int n = 0, recordBytes = ShortCornerRecord;
     if (bytesPerPixel() == 1) {
         writeCorners(recordBytes);
         setInterpolationMode(InterpolateLitTexture16);
-        n = screenPolygon(vertexNumbers, count, fullyInside, &corners, recordBytes, nullptr);
+        n = screenPolygon(vertexNumbers, count, fullyInside, &corners, recordBytes, &clipped);
     }
     if (n == 0) {
         recordBytes = LongCornerRecord;
         writeCorners(recordBytes);
         corners = m_cornerRecords.get();
         setInterpolationMode(InterpolateLitTexture24);
-        n = screenPolygon(vertexNumbers, count, fullyInside, &corners, recordBytes, nullptr);
+        n = screenPolygon(vertexNumbers, count, fullyInside, &corners, recordBytes, &clipped);
     }
     if (n == 0 || !pixmap.map().texels) return;
+    if (picture == Picture::Enhanced) depthOutline(vertexNumbers, n, clipped);
     const bool zeroIsTransparent = attributes.flags & StrokeImageZeroTransparent;
     fillTexture(n, corners, recordBytes, TextureLight::None, pixmap.map(),
-                zeroIsTransparent ? Transparency::ZeroIsTransparent : Transparency::Opaque, filter);
+                zeroIsTransparent ? Transparency::ZeroIsTransparent : Transparency::Opaque, filter, picture);
     pixmaps->markDrawn(id);
 }
 
@@ -382,18 +494,55 @@ void MainProjector::drawBillboard(const int* vertexNumbers, const uint8_t* recor
     if (screenPolygon(vertexNumbers, 1, fullyInside, nullptr, 0, nullptr) != 1) return;
     float distance, halfWidth, halfHeight;
     getView(distance, halfWidth, halfHeight);
-    // Camera x and y are scaled by d / sx and d / sy, and the perspective divides by z.
+    // Camera x and y are scaled by d / sx and d / sy, and the perspective divides by z; an
+    // internal frame's pixels are 1 / multiple of the target's.
     const float z = bufferedVertex(vertexNumbers[0]).z;
     const int id = attributes.pixmapId;
-    const int width = truncateToInt(attributes.factor * pixmaps->getWidth(id) * (m_halfExtentX * distance / (halfWidth * z)));
+    const int width = truncateToInt(attributes.factor * pixmaps->getWidth(id) * (m_halfExtentX * distance / (halfWidth * z))) *
+                      m_multiple;
     const int height =
-        truncateToInt(attributes.factor * pixmaps->getHeight(id) * (m_halfExtentY * distance / (halfHeight * z)));
+        truncateToInt(attributes.factor * pixmaps->getHeight(id) * (m_halfExtentY * distance / (halfHeight * z))) *
+        m_multiple;
     if (width < 1 || height < 1) return;
     const WholePixmap pixmap(*pixmaps, id);
     if (!pixmap.locked() || !pixmap.map().texels) return;
     const ScreenPoint centre = m_outline[0];
     fillSprite(centre.x - width / 2, centre.y - height / 2, width, height, pixmap.map(), Transparency::ZeroIsTransparent);
     pixmaps->markDrawn(id);
+}
+
+bool MainProjector::openInternalFrame(int multiple) {
+    if (m_internal.open || multiple < 2 || multiple > LargestResolutionMultiple || bytesPerPixel() != 2) return false;
+    const int width = targetWidth(), height = targetHeight();
+    int rows = 1;
+    uint8_t* base = rowAccess(0, 0, rows);  // the target's own surface, given back on closing
+    if (!base) return false;
+    releaseRowAccess();
+    const int64_t pixels = int64_t{width} * multiple * height * multiple;
+    if (pixels > m_internal.capacity) {
+        m_internal.pixels = allocateArray<uint16_t>(pixels);
+        m_internal.capacity = m_internal.pixels ? pixels : 0;
+        if (!m_internal.pixels) return false;
+    }
+    m_internal.open = true;
+    m_internal.target = isOffscreenTargetSelected() ? BackSurfaceTarget : ScreenTarget;
+    m_internal.base = base;
+    m_internal.pitchBytes = targetPitchBytes();
+    m_internal.width = width;
+    m_internal.height = height;
+    setTargetSize(m_internal.target, width * multiple, height * multiple);
+    setTargetSurface(m_internal.target, reinterpret_cast<uint8_t*>(m_internal.pixels.get()), 2 * width * multiple);
+    m_multiple = multiple;
+    return true;
+}
+
+void MainProjector::closeInternalFrame() {
+    if (!m_internal.open) return;
+    setTargetSize(m_internal.target, m_internal.width, m_internal.height);
+    setTargetSurface(m_internal.target, m_internal.base, m_internal.pitchBytes);
+    filterDownFrame(m_internal.pixels.get(), m_multiple);
+    m_multiple = 1;
+    m_internal.open = false;
 }
 
 int MainProjector::openViewport() {

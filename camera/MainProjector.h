@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "camera/Projector3D.h"
+#include "display/Target.h"
+#include "raster/EnhancedRaster.h"
 #include "raster/Raster.h"
 
 // Polygon types, the first byte of a polygon's attribute record; what follows it is in
@@ -40,8 +42,11 @@ public:
     // Camera space to screen: (px + hw x / z, py - hh y / z, z).
     void perspective(Vector3D& point) override;
     void inversePerspective(Vector3D& point) override;
-    void drawPolygon(const int* vertexNumbers, const uint8_t* attributeRecord, int fullyInside,
-                     Filter filter) override;
+    // The enhanced picture needs a depth buffer of the target's size; without one the frame
+    // is drawn as the faithful picture.
+    void render(SortMode sortMode, Filter filter, Picture picture) override;
+    void drawPolygon(const int* vertexNumbers, const uint8_t* attributeRecord, int fullyInside, Filter filter,
+                     Picture picture) override;
 
     virtual void setScreen(int centreX, int centreY, int halfExtentX, int halfExtentY);
     // Pixels per world unit at the view distance; sets the view window, keeping d.
@@ -56,6 +61,17 @@ public:
     // Returns the number of outline vertices, 0 when there is nothing to draw.
     virtual int screenPolygon(const int* vertexNumbers, int count, int fullyInside, uint8_t** attributes,
                               int attributeSize, Vector3D** firstClipped);
+
+    // A frame drawn at `multiple` (2 up to LargestResolutionMultiple) times the current
+    // target's resolution: until closeInternalFrame the target is a frame of the camera's
+    // own, multiple times as wide and high. The enhanced fills use its finer pixels; lines
+    // and billboards are drawn on the target's pixels, each a block of the frame's, so that
+    // they come out as they would without it (projection itself is unchanged).
+    // closeInternalFrame gives the target back and filters the frame down onto it. False,
+    // and nothing changed, when the frame cannot be had.
+    bool openInternalFrame(int multiple);
+    void closeInternalFrame();
+    int resolutionMultiple() const { return m_multiple; }
 
     void setViewportMode(ViewportMode mode) { m_offscreen = mode == ViewportMode::Offscreen; }
     void setClearOnOpen(bool clear) { m_clearOnOpen = clear; }
@@ -74,19 +90,43 @@ private:
     // How a textured polygon's corner records light its texture.
     enum class TextureLight { None, Intensity, Colour };
 
+    // The depth buffer as the enhanced fills reach it.
+    class DepthAccess final : public DepthRows {
+    public:
+        explicit DepthAccess(Projector3D& camera) : m_camera(camera) {}
+        uint32_t* depthRow(int x0, int x1, int y) override { return m_camera.depthRow(x0, x1, y); }
+
+    private:
+        Projector3D& m_camera;
+    };
+
     bool growOutline(int count);
+    // Where a projected vertex lies in the enhanced picture's frame, and its inverse depth.
+    DepthPoint framePlace(const Vector3D& v) const;
+    // The last outline's n vertices for the enhanced fills, at the frame's resolution, from
+    // the clipped vertices or, when there are none, the buffered ones.
+    void depthOutline(const int* vertexNumbers, int n, const Vector3D* clipped);
+    // The last outline's edges as lines; in an internal frame, as lines as many of its
+    // pixels wide as the multiple.
+    void drawLines(int n, RgbColour colour);
     // Types 1 and 8: the polygon's one colour filled, or its outline drawn.
-    void drawColour(const int* vertexNumbers, int count, const uint8_t* record, int fullyInside, bool outlineOnly);
-    void drawCornerColours(const int* vertexNumbers, int count, const uint8_t* record, int fullyInside);
+    void drawColour(const int* vertexNumbers, int count, const uint8_t* record, int fullyInside, bool outlineOnly,
+                    Picture picture);
+    void drawCornerColours(const int* vertexNumbers, int count, const uint8_t* record, int fullyInside,
+                           Picture picture);
     // The owner's corner records, the clipped outline and the locked pixmap of a textured
     // polygon, filled; false when any of them cannot be had.
     bool drawTexture(const int* vertexNumbers, int count, const uint8_t* record, int fullyInside,
-                     InterpolationMode mode, int recordBytes, TextureLight light, Filter filter);
+                     InterpolationMode mode, int recordBytes, TextureLight light, Filter filter, Picture picture);
+    // n corner records of recordBytes each copied with u and v in 1/256 texels, as the
+    // enhanced fills take them, so that clipping keeps their fractions; null when the copy
+    // cannot be had.
+    uint8_t* finerTextureRecords(const uint8_t* records, int n, int recordBytes);
     // The last outline, n vertices, filled from n records of recordBytes each.
     void fillTexture(int n, const uint8_t* records, int recordBytes, TextureLight light, const TexelMap& map,
-                     Transparency transparency, Filter filter);
+                     Transparency transparency, Filter filter, Picture picture);
     void drawTexturedRectangle(const int* vertexNumbers, int count, const uint8_t* record, int fullyInside,
-                               Filter filter);
+                               Filter filter, Picture picture);
     void drawBillboard(const int* vertexNumbers, const uint8_t* record, int fullyInside);
 
     int m_homeX, m_homeY;
@@ -103,7 +143,23 @@ private:
     std::unique_ptr<LitTextureVertex[]> m_litVertices;
     std::unique_ptr<ColourLitTextureVertex[]> m_colourLitVertices;
     std::unique_ptr<RgbColour[]> m_cornerColours;
+    std::unique_ptr<DepthPoint[]> m_depthPoints;
+    std::unique_ptr<ScreenPoint[]> m_lineOutline;  // the outline moved for each pixel of a wide line
     int m_outlineCapacity = 0;
+    std::unique_ptr<uint8_t[]> m_finerRecords;
+    int64_t m_finerCapacity = 0;  // bytes
+
+    DepthAccess m_depthAccess{*this};
+    int m_multiple = 1;  // the frame's resolution as a multiple of the target's
+    // While an internal frame is open: its pixels, and the target's own surface and size.
+    struct InternalFrame {
+        std::unique_ptr<uint16_t[]> pixels;
+        int64_t capacity = 0;  // pixels
+        bool open = false;
+        DrawingTargetId target = ScreenTarget;
+        uint8_t* base = nullptr;
+        int pitchBytes = 0, width = 0, height = 0;
+    } m_internal;
 
     void (*m_progress)() = nullptr;
     uint32_t m_progressMask = 0;

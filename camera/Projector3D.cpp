@@ -190,7 +190,7 @@ int* Projector3D::addPolygon(const uint8_t* attributes, uint8_t type, int attrib
     return slots;
 }
 
-void Projector3D::render(SortMode sortMode, Filter filter) {
+void Projector3D::render(SortMode sortMode, Filter filter, Picture picture) {
     if (!beginSort(m_polygonCount, sortMode, 1)) return;
     for (int i = 0; i < m_polygonCount; ++i) {
         addToSort(i, &m_slots[static_cast<size_t>(i) * m_slotsPerPolygon], m_slotsPerPolygon);
@@ -201,7 +201,7 @@ void Projector3D::render(SortMode sortMode, Filter filter) {
     for (int k = 0; k < count; ++k) {
         const size_t i = static_cast<size_t>(entries[k].polygon);
         drawPolygon(&m_slots[i * m_slotsPerPolygon], &m_attributes[i * m_attributeRecordSize],
-                    entries[k].fullyInside, filter);
+                    entries[k].fullyInside, filter, picture);
     }
 }
 
@@ -322,15 +322,20 @@ void Projector3D::setDepthBufferSize(int width, int height) {
 
 int Projector3D::allocateDepthBuffer() {
     freeDepthBuffer();
-    m_depthRows = allocateArray<std::unique_ptr<float[]>>(m_depthHeight);
-    if (!m_depthRows) return 0;
+    m_depthRows = allocateArray<std::unique_ptr<uint32_t[]>>(m_depthHeight);
+    m_depthRowStale = allocateArray<uint8_t>(m_depthHeight);
+    if (!m_depthRows || !m_depthRowStale) {
+        freeDepthBuffer();
+        return 0;
+    }
+    std::fill(m_depthRowStale.get(), m_depthRowStale.get() + m_depthHeight, uint8_t{0});
     for (int row = 0; row < m_depthHeight; ++row) {
-        m_depthRows[row] = allocateArray<float>(m_depthWidth);
+        m_depthRows[row] = allocateArray<uint32_t>(m_depthWidth);
         if (!m_depthRows[row]) {
             freeDepthBuffer();
             return 0;
         }
-        std::fill(m_depthRows[row].get(), m_depthRows[row].get() + m_depthWidth, 1.0e10f);
+        std::fill(m_depthRows[row].get(), m_depthRows[row].get() + m_depthWidth, 0u);
     }
     m_depthLeast = m_depthWidth;
     m_depthGreatest = 0;
@@ -339,15 +344,36 @@ int Projector3D::allocateDepthBuffer() {
     return 1;
 }
 
-void Projector3D::freeDepthBuffer() { m_depthRows.reset(); }
+void Projector3D::freeDepthBuffer() {
+    m_depthRows.reset();
+    m_depthRowStale.reset();
+}
 
-float* Projector3D::depthRow(int x0, int x1, int row) {
+int Projector3D::prepareDepthBuffer(int width, int height) {
+    if (!m_depthRows || width != m_depthWidth || height != m_depthHeight) {
+        setDepthBufferSize(width, height);
+        return allocateDepthBuffer();
+    }
+    for (int row = m_depthTop; row <= m_depthBottom; ++row) m_depthRowStale[row] = 1;
+    m_depthLeast = m_depthWidth;
+    m_depthGreatest = 0;
+    m_depthTop = m_depthHeight;
+    m_depthBottom = 0;
+    return 1;
+}
+
+uint32_t* Projector3D::depthRow(int x0, int x1, int row) {
     if (!m_depthRows || row < 0 || row >= m_depthHeight || x0 < 0 || x0 > x1 || x1 >= m_depthWidth) return nullptr;
     m_depthLeast = std::min(m_depthLeast, x0);
     m_depthGreatest = std::max(m_depthGreatest, x1);
     m_depthTop = std::min(m_depthTop, row);
     m_depthBottom = std::max(m_depthBottom, row);
-    return &m_depthRows[row][x0];
+    uint32_t* values = m_depthRows[row].get();
+    if (m_depthRowStale[row]) {
+        std::fill(values, values + m_depthWidth, 0u);
+        m_depthRowStale[row] = 0;
+    }
+    return values + x0;
 }
 
 void Projector3D::worldToCamera(Vector3D* vertices, int count, const uint8_t* mask) {
@@ -506,4 +532,4 @@ void Projector3D::eyePosition(Vector3D& eye) {
     eye = eye + m_origin;
 }
 
-void Projector3D::drawPolygon(const int*, const uint8_t*, int, Filter) {}
+void Projector3D::drawPolygon(const int*, const uint8_t*, int, Filter, Picture) {}

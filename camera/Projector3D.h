@@ -9,7 +9,7 @@
 // A frame: allocateBuffers with the scene's totals; every object reserves vertices
 // (allocateVertices), fills and projects them (projectBufferedVertices) and adds polygons
 // (addPolygon); render classifies, sorts and hands each polygon to drawPolygon with the
-// frame's filter; freeBuffers. Vertex numbers are 1-based and valid for one frame; 0 ends a vertex list.
+// frame's filter and picture; freeBuffers. Vertex numbers are 1-based and valid for one frame; 0 ends a vertex list.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,7 @@
 #include "camera/Allocation.h"
 #include "camera/Transform3D.h"
 #include "camera/Vector3D.h"
+#include "raster/EnhancedRaster.h"
 #include "raster/Raster.h"
 
 class Lights3D;
@@ -94,7 +95,7 @@ public:
     // Queues a polygon: returns its vertex slots to fill, or null when the buffer is full
     // or the attributes do not fit the record.
     virtual int* addPolygon(const uint8_t* attributes, uint8_t type, int attributeLength);
-    virtual void render(SortMode sortMode, Filter filter);
+    virtual void render(SortMode sortMode, Filter filter, Picture picture);
     virtual void freeBuffers();
 
     // Sort list. A mode that is none of the four gives every polygon depth 0 and leaves
@@ -111,7 +112,8 @@ public:
     virtual int openViewport();
     virtual void closeViewport();
 
-    // Depth buffer of the size set with setDepthBufferSize, every value 1.0e10.
+    // Depth buffer of the size set with setDepthBufferSize: inverse depths as the enhanced
+    // fills keep them (raster/EnhancedRaster.h), every value 0, nothing drawn.
     virtual int allocateDepthBuffer();
     virtual void freeDepthBuffer();
 
@@ -147,7 +149,7 @@ public:
     virtual void eyePosition(Vector3D& eye);
 
     virtual void drawPolygon(const int* vertexNumbers, const uint8_t* attributeRecord, int fullyInside,
-                             Filter filter);
+                             Filter filter, Picture picture);
     // Clips the polygon against the planes in planeMask (the frame passes ClipAll) and
     // projects the result. attributes (count records of attributeSize bytes, or null) are
     // interpolated by the current interpolation mode. The outputs point into the clipper's
@@ -161,11 +163,15 @@ public:
     virtual void interpolateAttributes(float w1, float w2, const uint8_t* outside, const uint8_t* inside,
                                        uint8_t* out);
     // Depth values of one row from x0 on, widening the dirty bounds; null outside the buffer.
-    virtual float* depthRow(int x0, int x1, int row);
+    virtual uint32_t* depthRow(int x0, int x1, int row);
 
     // Not part of the pipeline's table: set by the owner before allocateDepthBuffer, and
     // the interpolation mode drawPolygon chooses per polygon.
     void setDepthBufferSize(int width, int height);
+    // A depth buffer of width x height with nothing drawn in it, for a frame: allocated when
+    // there is none of that size; else the rows the last frame drew into are cleared as
+    // this one first asks for them (depthRow). 0 when it cannot be had.
+    int prepareDepthBuffer(int width, int height);
     void setInterpolationMode(InterpolationMode mode) { m_interpolationMode = mode; }
     int vertexCount() const { return m_vertexCount; }
     int polygonCount() const { return m_polygonCount; }
@@ -234,7 +240,10 @@ private:
     int m_sortCount = 0;
     int m_sortCapacity = 0;
 
-    std::unique_ptr<std::unique_ptr<float[]>[]> m_depthRows;
+    std::unique_ptr<std::unique_ptr<uint32_t[]>[]> m_depthRows;
+    // Rows drawn into in an earlier frame and not yet cleared for this one: each is cleared
+    // when this frame first asks for it, while it is about to be in the cache anyway.
+    std::unique_ptr<uint8_t[]> m_depthRowStale;
     int m_depthWidth = 0, m_depthHeight = 0;
     int m_depthLeast = 0, m_depthGreatest = 0, m_depthTop = 0, m_depthBottom = 0;
 };

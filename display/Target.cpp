@@ -100,6 +100,12 @@ void setTargetSurface(DrawingTargetId target, uint8_t* base, int pitchBytes) {
     values.pitchBytes = base ? pitchBytes : 0;
 }
 
+void setTargetSize(DrawingTargetId target, int width, int height) {
+    TargetValues& values = state.targets[target == BackSurfaceTarget ? 1 : 0];
+    values.width = width > 0 ? width : 0;
+    values.height = height > 0 ? height : 0;
+}
+
 int targetWidth() { return current().width; }
 int targetHeight() { return current().height; }
 int largestX() { return current().width - 1; }

@@ -65,6 +65,9 @@ void setBackSurfaceExists(bool exists);
 // Set by whoever holds a surface locked: base address of its pixel (0, 0) and its pitch.
 // A null base means the target has no surface to write into.
 void setTargetSurface(DrawingTargetId target, uint8_t* base, int pitchBytes);
+// The size of a target while a surface of another size stands in for its own (a frame drawn
+// at a multiple of its resolution); whoever sets it sets the target's own size back.
+void setTargetSize(DrawingTargetId target, int width, int height);
 
 // Current-target values.
 int targetWidth();

@@ -1,12 +1,12 @@
 // The browser's services to the plug-in and the delivery of its files.
 #include "host/Browser.h"
 
+#include "host/FileStream.h"
 #include "host/Trace.h"
 #include "platform/Desktop.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <sys/stat.h>
 
 namespace {
 
@@ -139,7 +139,7 @@ bool Browser::deliverSource(const std::string& reference, const std::string& typ
         fetchFailed(reference, printable(m_source.c_str()), reason);
         return false;
     }
-    stream(url.text, path, type, nullptr);
+    handOver(url.text, path, type, nullptr);
     return true;
 }
 
@@ -190,6 +190,14 @@ bool Browser::setPluginViewpoint(const Viewpoint& viewpoint) {
            m_plugin->setvalue(m_instance, NPNVkelmiraViewpoint, &value) == NPERR_NO_ERROR;
 }
 
+bool Browser::setPluginPicture(PictureMode picture) {
+    return m_plugin && m_plugin->setvalue && m_plugin->setvalue(m_instance, NPNVkelmiraPicture, &picture) == NPERR_NO_ERROR;
+}
+
+bool Browser::pluginPicture(PictureMode& picture) {
+    return m_plugin && m_plugin->getvalue && m_plugin->getvalue(m_instance, NPPVkelmiraPicture, &picture) == NPERR_NO_ERROR;
+}
+
 bool Browser::pluginViewpoint(Viewpoint& viewpoint) {
     return m_plugin && m_plugin->getvalue &&
            m_plugin->getvalue(m_instance, NPPVkelmiraViewpoint, &viewpoint) == NPERR_NO_ERROR;
@@ -203,8 +211,8 @@ void Browser::deliver(const Request& request) {
     if (!request.opened) {
         std::string path, why = "it is not a valid URL";
         if (resolved && m_fetcher.fetch(url, path, why)) {
-            reason = stream(url.text, path, "application/octet-stream", request.notifyData) ? NPRES_DONE
-                                                                                             : NPRES_NETWORK_ERR;
+            reason = handOver(url.text, path, "application/octet-stream", request.notifyData) ? NPRES_DONE
+                                                                                               : NPRES_NETWORK_ERR;
         } else {
             fetchFailed(request.reference, shown, why);
             reason = NPRES_NETWORK_ERR;
@@ -214,29 +222,9 @@ void Browser::deliver(const Request& request) {
     if (request.notify && m_plugin->urlnotify) m_plugin->urlnotify(m_instance, shown.c_str(), reason, request.notifyData);
 }
 
-// One stream, delivered as a file. False when the plug-in refused it or wanted it in a
-// form this host does not give.
-bool Browser::stream(const std::string& url, const std::string& path, const std::string& type, void* notifyData) {
-    struct stat status;
-    NPStream npStream = {};
-    npStream.ndata = this;
-    npStream.url = url.c_str();
-    npStream.end = stat(path.c_str(), &status) == 0 && status.st_size <= 0xFFFFFFFF ? static_cast<uint32>(status.st_size)
-                                                                                    : 0;
-    npStream.notifyData = notifyData;
-    uint16 streamType = NP_NORMAL;
-    if (m_plugin->newstream(m_instance, const_cast<char*>(type.c_str()), &npStream, false, &streamType) !=
-        NPERR_NO_ERROR)
-        return false;
-    NPReason reason = NPRES_DONE;
-    if (streamType == NP_ASFILEONLY) {
-        m_delivered[path] = url;
-        m_plugin->asfile(m_instance, &npStream, path.c_str());
-    } else {
-        std::fprintf(stderr, "kelmira: the plug-in asked for %s as stream type %u; this host gives files only\n",
-                     url.c_str(), streamType);
-        reason = NPRES_NETWORK_ERR;
-    }
-    m_plugin->destroystream(m_instance, &npStream, reason);
-    return reason == NPRES_DONE;
+// One file offered to the plug-in, known by its path from then on (the plug-in may name it
+// while it reads it).
+bool Browser::handOver(const std::string& url, const std::string& path, const std::string& type, void* notifyData) {
+    m_delivered[path] = url;
+    return streamFile(*m_plugin, m_instance, this, url, path, type, notifyData);
 }

@@ -9,6 +9,7 @@
 #include "host/Url.h"
 #include "plugin/NPAPI.h"
 #include "plugin/SceneCheck.h"
+#include "plugin/PictureMode.h"
 #include "plugin/Viewpoint.h"
 
 #include <deque>
@@ -46,6 +47,9 @@ public:
     // is. False when the plug-in takes or tells none.
     bool setPluginViewpoint(const Viewpoint& viewpoint);
     bool pluginViewpoint(Viewpoint& viewpoint);
+    // The picture the instance draws. False when the plug-in takes or tells none.
+    bool setPluginPicture(PictureMode picture);
+    bool pluginPicture(PictureMode& picture);
     // A scene check (plugin/SceneCheck.h): the one to tell findings to, given before the
     // scene file, then one step of its walk. False when the plug-in takes none.
     bool setPluginSceneCheck(SceneCheck* check);
@@ -55,7 +59,7 @@ public:
     // page's tag) wrote it, instead of standard error.
     using FetchFailureListener = std::function<void(const std::string& reference, const std::string& reason)>;
     void setFetchFailureListener(FetchFailureListener listener) { m_fetchFailures = std::move(listener); }
-    // Every file handed to the plug-in: its local path and the URL it came from.
+    // Every file offered to the plug-in: its local path and the URL it came from.
     const std::map<std::string, std::string>& deliveredFiles() const { return m_delivered; }
     // The URL of the tag's own file, once deliverSource was asked for it (the reference as
     // written when it is no URL).
@@ -76,7 +80,7 @@ private:
 
     void deliver(const Request& request);
     void fetchFailed(const std::string& reference, const std::string& shown, const std::string& reason);
-    bool stream(const std::string& url, const std::string& path, const std::string& type, void* notifyData);
+    bool handOver(const std::string& url, const std::string& path, const std::string& type, void* notifyData);
     NPError open(const char* reference, const char* target);
     bool resolve(const std::string& reference, Url& url) const { return resolveUrl(m_page.text, reference, url); }
 

@@ -24,17 +24,24 @@ bool parseCheckArguments(int argc, const char* const argv[], CheckOptions& optio
 }
 
 int runCheck(const CheckOptions& options) {
-    PluginModule module;
-    std::string reason;
-    if (!module.load(options.modulePath, reason)) {
-        say("cannot load the plug-in module " + options.modulePath + ": " + reason + " (KELMIRA_MODULE names the module)");
-        return CheckPluginFailed;
+    // What the module handles says which files of a folder are scenes. It is let go again,
+    // so that each scene gets the module freshly loaded, as a visitor's first page does.
+    std::string mimeType, extension, reason;
+    {
+        PluginModule module;
+        if (!module.load(options.modulePath, reason)) {
+            say("cannot load the plug-in module " + options.modulePath + ": " + reason +
+                " (KELMIRA_MODULE names the module)");
+            return CheckPluginFailed;
+        }
+        mimeType = module.mimeType;
+        extension = module.extension;
     }
     int status = CheckClean;
     std::vector<SceneReport> scenes;
     for (const std::string& target : options.targets) {
         std::vector<std::string> found;
-        if (!siteTargets(target, module.mimeType, module.extension, found, reason)) {
+        if (!siteTargets(target, mimeType, extension, found, reason)) {
             say(reason);
             status = std::max<int>(status, CheckBadTarget);
             continue;

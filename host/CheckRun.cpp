@@ -119,13 +119,12 @@ public:
                 add("loader", place.file, place.line, who + withNamesShown(line));
     }
 
-
     // What the run as a whole tells, once it has ended with status, and what the module
     // printed outside the steps.
     void conclude(int status, const std::vector<std::string>& printed) {
         const bool created = m_browser != nullptr;
         m_browser = nullptr;  // gone with the run
-        if (m_delivered != &m_deliveredAtEnd) m_delivered = &m_deliveredAtEnd;
+        m_delivered = &m_deliveredAtEnd;
         said(printed, "the module says: ", {shownFile(""), 0});
         m_report.entries = m_check.entries;
         m_report.pictures = static_cast<int>(m_images.size());
@@ -150,7 +149,6 @@ private:
     void found(const SceneFinding& finding) {
         if (m_report.scene.empty() && m_browser) m_report.scene = m_browser->source();
         const std::string file = shownFile(finding.file);
-        std::string text = withNamesShown(finding.text);
         if (finding.kind == SceneImage) {
             m_images.insert(shownFile(finding.reference));
             return;
@@ -164,6 +162,7 @@ private:
                     "a picture's link opens " + shownLocation(page.text) + ", which does not exist");
             return;
         }
+        std::string text = withNamesShown(finding.text);
         if (finding.kind == SceneUnfetched) {
             const auto failure = m_failures.find(finding.reference);
             text += " (" + (failure != m_failures.end() ? failure->second : std::string("it never came")) + ")";
@@ -189,7 +188,8 @@ private:
     std::string withNamesShown(std::string text) const {
         for (const auto& [path, url] : *m_delivered) {
             const std::string shown = shownLocation(url);
-            for (size_t at; (at = text.find(path)) != std::string::npos;) text.replace(at, path.size(), shown);
+            for (size_t at = 0; (at = text.find(path, at)) != std::string::npos; at += shown.size())
+                text.replace(at, path.size(), shown);
         }
         return text;
     }

@@ -16,6 +16,13 @@ struct CommandText {
     const char* help;     // what follows the usage in the command's help
 };
 
+// The picture option of render and view.
+#define PictureOptionHelp                                                                   \
+    "  --picture P      faithful (the default): as the viewer always drew; or enhanced:\n"   \
+    "                   nothing hidden that is in front, textures true to perspective and\n"  \
+    "                   filtered, and at rest drawn at up to 3x the resolution and filtered\n" \
+    "                   down\n"
+
 // The viewpoint option of render and view.
 #define AtOptionHelp                                                                         \
     "  --at X,Y,Z,HEADING,TILT\n"                                                             \
@@ -25,7 +32,7 @@ struct CommandText {
 constexpr CommandText Commands[] = {
     {"render",
      "usage: kelmira render TARGET --out FRAME.png [--width W] [--height H] [--events FILE] [--trace] "
-     "[--at X,Y,Z,HEADING,TILT]\n",
+     "[--at X,Y,Z,HEADING,TILT] [--picture faithful|enhanced]\n",
      "play a page without a window and write the plug-in area as a PNG",
      "Plays the browser for TARGET without a window and writes what the plug-in area shows as a\n"
      "PNG. TARGET is a page with an <embed> of a .cfg scene file, a scene file itself, or an\n"
@@ -36,11 +43,13 @@ constexpr CommandText Commands[] = {
      "  --events FILE    mouse, keys, waits and pictures to play before the last picture\n"
      "  --trace          one line on standard output for each message box, cursor shape,\n"
      "                   page opened, debug message and file fetched\n"
-     AtOptionHelp "\n"
+     AtOptionHelp PictureOptionHelp "\n"
      "Exit status: 0 done; 2 a usage error, an events file that cannot be read or a picture\n"
      "that cannot be written; 3 a target that cannot be read or holds no plug-in; 4 a\n"
      "plug-in that could not start.\n"},
-    {"view", "usage: kelmira view TARGET [--width W] [--height H] [--scale N] [--at X,Y,Z,HEADING,TILT]\n",
+    {"view",
+     "usage: kelmira view TARGET [--width W] [--height H] [--scale N] [--at X,Y,Z,HEADING,TILT] "
+     "[--picture faithful|enhanced]\n",
      "show a page's plug-in in a window",
      "Plays the browser for TARGET (as for render) in a window: the mouse and keys reach the\n"
      "plug-in, and pages it opens go to the desktop's browser through xdg-open.\n\n"
@@ -48,9 +57,10 @@ constexpr CommandText Commands[] = {
      "  --height H       its height, 1 to 4096 (the tag's, else 480)\n"
      "  --scale N        shows each pixel N times as wide and high, 1 to 8 (the largest up\n"
      "                   to 3 that fits the display)\n"
-     AtOptionHelp "\n"
+     AtOptionHelp PictureOptionHelp "\n"
      "The V key shows the current viewpoint in the window's title, copies it to the clipboard\n"
-     "and prints it on standard output, as --at takes it.\n\n"
+     "and prints it on standard output, as --at takes it. The P key turns from one picture to\n"
+     "the other.\n\n"
      "Exit status: 0 closed; 2 a usage error; 3 no display to open a window on, or a target\n"
      "that cannot be read or holds no plug-in; 4 a plug-in that could not start.\n"},
     {"check", "usage: kelmira check TARGET... [--json]\n", "report what a visitor would miss in a site's scenes",
@@ -82,7 +92,8 @@ constexpr CommandText Commands[] = {
      "  --synthetic N    N generated, numbered pictures, 1 to 1000\n"
      "  --web            the page also carries the web edition, so that the gallery works\n"
      "                   on a static web host in a browser of today\n"
-     "  --web-files DIR  where the web edition's built files are (./scripts/web builds them)\n\n"
+     "  --web-files DIR  where the web edition's built files are (./scripts/web builds them);\n"
+     "                   by default those installed with the program\n\n"
      "Exit status: 0 done; 1 nothing could be made or written; 2 a usage error.\n"},
 };
 

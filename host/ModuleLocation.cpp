@@ -1,21 +1,37 @@
-// Finding the plug-in module relative to the program.
+// Finding the plug-in module and the web edition relative to the program.
 #include "host/ModuleLocation.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
-std::string modulePathFor(const std::string& programPath, const char* moduleVariable) {
-    if (moduleVariable && *moduleVariable) return moduleVariable;
+namespace {
+
+// variable when it names something, else relative (a path from the folder above bin/, as
+// the build lays it out and installs it) beside the program at programPath.
+std::string besideProgram(const std::string& programPath, const char* variable, const char* relative) {
+    if (variable && *variable) return variable;
     if (programPath.empty()) return "";
-    // KELMIRA_MODULE_BESIDE_BIN: the module's path from the folder above bin/, as the build
-    // lays it out and installs it.
     const std::filesystem::path binFolder = std::filesystem::path(programPath).parent_path();
-    return (binFolder.parent_path() / KELMIRA_MODULE_BESIDE_BIN).string();
+    return (binFolder.parent_path() / relative).string();
 }
 
-std::string defaultModulePath() {
+std::string programPath() {
     std::error_code error;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    return modulePathFor(error ? "" : program.string(), std::getenv("KELMIRA_MODULE"));
+    return error ? "" : program.string();
 }
+
+}  // namespace
+
+std::string modulePathFor(const std::string& programPath, const char* moduleVariable) {
+    return besideProgram(programPath, moduleVariable, KELMIRA_MODULE_BESIDE_BIN);
+}
+
+std::string defaultModulePath() { return modulePathFor(programPath(), std::getenv("KELMIRA_MODULE")); }
+
+std::string webFilesFolderFor(const std::string& programPath, const char* webFilesVariable) {
+    return besideProgram(programPath, webFilesVariable, KELMIRA_WEB_FILES_BESIDE_BIN);
+}
+
+std::string defaultWebFilesFolder() { return webFilesFolderFor(programPath(), std::getenv("KELMIRA_WEB_FILES")); }

@@ -1,6 +1,8 @@
-// Where the program finds the plug-in module: KELMIRA_MODULE when set, else
-// lib/kelmira/NPKelmira.so beside the folder the program itself is in (bin/), which holds
-// for the build tree and for an installed or moved program alike.
+// Where the program finds what it is installed with, from its own folder (bin/), which
+// holds for the build tree and for an installed or moved program alike: the plug-in
+// module, lib/kelmira/NPKelmira.so unless KELMIRA_MODULE names another, and the web
+// edition that `gallery --web` copies, share/kelmira/web unless KELMIRA_WEB_FILES names
+// another folder.
 #pragma once
 
 #include <string>
@@ -12,3 +14,7 @@ std::string defaultModulePath();
 // The module's path for a program at programPath, when moduleVariable (KELMIRA_MODULE's
 // value, or null) does not name one.
 std::string modulePathFor(const std::string& programPath, const char* moduleVariable);
+
+// The web edition's folder, found the same way; empty when neither can be had.
+std::string defaultWebFilesFolder();
+std::string webFilesFolderFor(const std::string& programPath, const char* webFilesVariable);

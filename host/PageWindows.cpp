@@ -1,9 +1,5 @@
-// The page window and the plug-in area on the desktop.
+// The page window and the plug-in area.
 #include "host/PageWindows.h"
-
-#include "platform/Desktop.h"
-
-#include <algorithm>
 
 namespace {
 
@@ -25,8 +21,8 @@ HWND makeWindow(const char* className, HWND parent, int x, int y, int width, int
     windowClass.lpfnWndProc = paintWhite;
     windowClass.lpszClassName = className;
     RegisterClassA(&windowClass);
-    HWND window = CreateWindowExA(0, className, "", parent ? WS_CHILD | WS_VISIBLE : WS_OVERLAPPEDWINDOW, x, y, width,
-                                  height, parent, nullptr, nullptr, nullptr);
+    const DWORD style = parent ? WS_CHILD | WS_VISIBLE : WS_POPUP | WS_VISIBLE;
+    HWND window = CreateWindowExA(0, className, "", style, x, y, width, height, parent, nullptr, nullptr, nullptr);
     InvalidateRect(window, nullptr, TRUE);
     UpdateWindow(window);
     return window;
@@ -34,14 +30,9 @@ HWND makeWindow(const char* className, HWND parent, int x, int y, int width, int
 
 }  // namespace
 
-PageWindows openPageWindows(const AreaSize& size) {
-    const int pageWidth = size.width + 2 * PageMargin, pageHeight = size.height + 2 * PageMargin;
-    desktop::Config config;
-    config.width = std::max(config.width, pageWidth);
-    config.height = std::max(config.height, pageHeight);
-    desktop::reset(config);
+PageWindows makePageWindows(const AreaSize& size) {
     PageWindows windows;
-    windows.page = makeWindow("KelmiraPage", nullptr, 0, 0, pageWidth, pageHeight);
+    windows.page = makeWindow("KelmiraPage", nullptr, 0, 0, size.width + 2 * PageMargin, size.height + 2 * PageMargin);
     windows.area = makeWindow("KelmiraPluginArea", windows.page, PageMargin, PageMargin, size.width, size.height);
     SetFocus(windows.area);
     windows.areaOnScreen = {PageMargin, PageMargin, PageMargin + size.width, PageMargin + size.height};

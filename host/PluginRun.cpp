@@ -10,14 +10,14 @@ PluginRun::~PluginRun() {
     if (m_initialized) m_module.shutdown();
 }
 
-bool PluginRun::start(const PluginTag& tag, const std::string& type, const PageWindows& windows, const AreaSize& size) {
+NPError PluginRun::start(const PluginTag& tag, const std::string& type, const PageWindows& windows, const AreaSize& size) {
     m_plugin.size = sizeof m_plugin;
     NPError error = m_module.getEntryPoints(&m_plugin);
     if (error != NPERR_NO_ERROR) return failed("NP_GetEntryPoints", error);
     if (!m_plugin.newp || !m_plugin.destroy || !m_plugin.setwindow || !m_plugin.newstream ||
         !m_plugin.destroystream || !m_plugin.asfile) {
         std::fprintf(stderr, "kelmira: the plug-in could not start: its function table lacks entries\n");
-        return false;
+        return NPERR_INVALID_FUNCTABLE_ERROR;
     }
     error = m_module.initialize(m_browser.functions());
     m_initialized = true;
@@ -47,10 +47,10 @@ bool PluginRun::start(const PluginTag& tag, const std::string& type, const PageW
     m_window.clipRect = {0, 0, static_cast<uint16>(size.height), static_cast<uint16>(size.width)};
     error = m_plugin.setwindow(&m_instance, &m_window);
     if (error != NPERR_NO_ERROR) return failed("NPP_SetWindow", error);
-    return true;
+    return NPERR_NO_ERROR;
 }
 
-bool PluginRun::failed(const char* entry, NPError error) {
+NPError PluginRun::failed(const char* entry, NPError error) {
     std::fprintf(stderr, "kelmira: the plug-in could not start: %s returned error %d\n", entry, error);
-    return false;
+    return error;
 }

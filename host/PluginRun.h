@@ -37,12 +37,14 @@ public:
     PluginRun(const PluginRun&) = delete;
     PluginRun& operator=(const PluginRun&) = delete;
 
-    // Starts the plug-in for the tag, of the given type, in the page's area. False after a
-    // line on standard error naming the entry point that failed.
-    bool start(const PluginTag& tag, const std::string& type, const PageWindows& windows, const AreaSize& size);
+    // Starts the plug-in for the tag, of the given type, in the page's area. NPERR_NO_ERROR,
+    // or the first error, after a line on standard error naming the entry point that failed.
+    NPError start(const PluginTag& tag, const std::string& type, const PageWindows& windows, const AreaSize& size);
+    // True from a successful NPP_New until the end of the run.
+    bool instanceCreated() const { return m_created; }
 
 private:
-    bool failed(const char* entry, NPError error);
+    NPError failed(const char* entry, NPError error);
 
     ModuleEntryPoints m_module;
     BrowserSide& m_browser;

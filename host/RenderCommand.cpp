@@ -9,8 +9,9 @@
 #include "host/Fetcher.h"
 #include "host/ModuleLocation.h"
 #include "host/Page.h"
-#include "host/PageWindows.h"
+#include "host/PageDesktop.h"
 #include "host/PluginModule.h"
+#include "host/PictureOption.h"
 #include "host/PluginRun.h"
 #include "host/TargetPage.h"
 #include "host/TempFolder.h"
@@ -68,11 +69,15 @@ int render(const RenderOptions& options, const std::vector<Event>& events, PageD
     {
         PluginRun run(module, browser);
         const std::string type = tag.type.empty() ? module.mimeType : tag.type;
-        if (!run.start(tag, type, windows, size)) return RenderPluginFailed;
+        if (run.start(tag, type, windows, size) != NPERR_NO_ERROR) return RenderPluginFailed;
         if (driver)
             if (const int refused = driver->created(browser)) return refused;
         if (options.viewpoint && !browser.setPluginViewpoint(*options.viewpoint)) {
             say("the plug-in could not start at the viewpoint: it takes none");
+            return RenderPluginFailed;
+        }
+        if (options.picture && !browser.setPluginPicture(*options.picture)) {
+            say(std::string("the plug-in cannot draw the ") + pictureModeName(*options.picture) + " picture: it takes none");
             return RenderPluginFailed;
         }
         player.pump();
@@ -108,7 +113,8 @@ bool parseRenderArguments(int argc, const char* const argv[], RenderOptions& opt
                            CommandOption::text("--events", options.eventsFile),
                            CommandOption::number("--width", options.width, 1, LargestAreaSide),
                            CommandOption::number("--height", options.height, 1, LargestAreaSide),
-                           CommandOption::flag("--trace", options.trace), viewpointOption(options.viewpoint)},
+                           CommandOption::flag("--trace", options.trace), viewpointOption(options.viewpoint),
+                           pictureOption(options.picture)},
                           operands, error) ||
         !singleOperand(operands, "target", options.target, error))
         return false;

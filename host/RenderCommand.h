@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/Win32.h"
+#include "plugin/PictureMode.h"
 #include "plugin/Viewpoint.h"
 
 #include <optional>
@@ -28,6 +29,7 @@ struct RenderOptions {
     bool trace = false;  // one line on standard output per thing the plug-in shows besides pixels
     std::string modulePath;  // the plug-in module to load
     std::optional<Viewpoint> viewpoint;  // where the plug-in starts, when given
+    std::optional<PictureMode> picture;  // the picture it draws, when given
 };
 
 // Reads the arguments after "render"; false with a one-line reason.

@@ -7,6 +7,7 @@
 #include "host/EventPlayer.h"
 #include "host/ModuleLocation.h"
 #include "host/Url.h"
+#include "host/PictureOption.h"
 #include "host/ViewpointOption.h"
 #include "platform/Desktop.h"
 
@@ -141,7 +142,7 @@ bool parseViewArguments(int argc, const char* const argv[], ViewOptions& options
                             {CommandOption::number("--width", options.page.width, 1, LargestAreaSide),
                              CommandOption::number("--height", options.page.height, 1, LargestAreaSide),
                              CommandOption::number("--scale", options.scale, 1, LargestScale),
-                             viewpointOption(options.page.viewpoint)},
+                             viewpointOption(options.page.viewpoint), pictureOption(options.page.picture)},
                             operands, error) &&
            singleOperand(operands, "target", options.page.target, error);
 }

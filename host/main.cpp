@@ -3,6 +3,7 @@
 #include "host/CheckCommand.h"
 #include "host/CommandLine.h"
 #include "host/ImageCommand.h"
+#include "host/ModuleLocation.h"
 #include "host/RenderCommand.h"
 #include "host/ViewCommand.h"
 #include "tools/Gallery.h"
@@ -17,8 +18,11 @@ struct Command {
     int (*run)(int argc, char** argv);  // argv[0] is the command's name
 };
 
-// The gallery copies the web edition from where ./scripts/web builds it, unless told otherwise.
-int runGallery(int argc, char** argv) { return runGalleryCommand(argc, argv, KELMIRA_WEB_FILES); }
+// The gallery copies the web edition installed with the program, unless told otherwise.
+int runGallery(int argc, char** argv) {
+    const std::string webFiles = defaultWebFilesFolder();
+    return runGalleryCommand(argc, argv, webFiles.empty() ? nullptr : webFiles.c_str());
+}
 
 constexpr Command Commands[] = {
     {"render", runRenderCommand},

@@ -126,6 +126,7 @@ void startViewer(NPP instance, PluginInstance* record) {
     }
     record->viewerStarted = true;
     if (record->hasStartViewpoint) viewerHooks().goToViewpoint(record->startViewpoint);
+    viewerHooks().setPicture(record->picture);
     viewerHooks().markFirstFrameDue();
     SetTimer(record->hwnd, 1, 500, nullptr);
     SetTimer(record->hwnd, 2, 50, nullptr);
@@ -152,7 +153,7 @@ NPError NPP_New(NPMIMEType, NPP instance, uint16 mode, int16 argc, char* argn[],
     if (!instance) return NPERR_INVALID_INSTANCE_ERROR;
     auto* record = static_cast<PluginInstance*>(NPN_MemAlloc(sizeof(PluginInstance)));
     if (!record) return NPERR_OUT_OF_MEMORY_ERROR;
-    *record = {nullptr, mode, nullptr, nullptr, false, false, Viewpoint{}, nullptr};
+    *record = {nullptr, mode, nullptr, nullptr, false, false, Viewpoint{}, nullptr, PictureMode::Faithful};
     instance->pdata = record;
     // Old pages write the tag as source, width, height: the second and third values. A
     // tag that names its width or height is read by the names wherever they stand (other
@@ -256,13 +257,16 @@ void NPP_Print(NPP instance, NPPrint* printInfo) {
 
 NPError NPP_GetValue(NPP instance, NPPVariable variable, void* value) {
     if (!instance || !recordOf(instance)) return NPERR_INVALID_INSTANCE_ERROR;
-    if (variable != NPPVkelmiraViewpoint) return NPERR_GENERIC_ERROR;
+    if (variable != NPPVkelmiraViewpoint && variable != NPPVkelmiraPicture) return NPERR_GENERIC_ERROR;
     if (!value) return NPERR_INVALID_PARAM;
     if (!viewerRunsFor(instance, recordOf(instance))) return NPERR_GENERIC_ERROR;
-    return viewerHooks().currentViewpoint(*static_cast<Viewpoint*>(value)) ? NPERR_NO_ERROR : NPERR_GENERIC_ERROR;
+    const int told = variable == NPPVkelmiraViewpoint ? viewerHooks().currentViewpoint(*static_cast<Viewpoint*>(value))
+                                                      : viewerHooks().currentPicture(*static_cast<PictureMode*>(value));
+    return told ? NPERR_NO_ERROR : NPERR_GENERIC_ERROR;
 }
 
-// The viewpoint is where the instance's viewer starts, and where a running one goes now.
+// The viewpoint is where the instance's viewer starts, and where a running one goes now;
+// likewise the picture it draws.
 NPError NPP_SetValue(NPP instance, NPNVariable variable, void* value) {
     if (!instance || !recordOf(instance)) return NPERR_INVALID_INSTANCE_ERROR;
     PluginInstance* record = recordOf(instance);
@@ -277,6 +281,15 @@ NPError NPP_SetValue(NPP instance, NPNVariable variable, void* value) {
         record->sceneCheck = static_cast<SceneCheck*>(value);
         if (viewerRunsFor(instance, record)) viewerHooks().setSceneCheck(record->sceneCheck);
         return NPERR_NO_ERROR;
+    case NPNVkelmiraPicture: {  // the value is read as a whole number: a browser may hand over any
+        int32_t asked = 0;
+        if (!value) return NPERR_INVALID_PARAM;
+        std::memcpy(&asked, value, sizeof asked);
+        if (!isPictureMode(asked)) return NPERR_INVALID_PARAM;
+        record->picture = static_cast<PictureMode>(asked);
+        if (viewerRunsFor(instance, record)) viewerHooks().setPicture(record->picture);
+        return NPERR_NO_ERROR;
+    }
     case NPNVkelmiraSceneCheckStep:
         if (!value || value != record->sceneCheck) return NPERR_INVALID_PARAM;
         return viewerRunsFor(instance, record) && viewerHooks().sceneCheckStep() ? NPERR_NO_ERROR

@@ -114,6 +114,7 @@ enum NPPVariable {
     NPPVpluginNameString = 1,
     NPPVpluginDescriptionString = 2,
     NPPVkelmiraViewpoint = 0x4B4C0001,  // value: Viewpoint* (plugin/Viewpoint.h), filled in
+    NPPVkelmiraPicture = 0x4B4C0002,    // value: PictureMode* (plugin/PictureMode.h), filled in
 };
 // What a browser may tell an instance (NPP_SetValue).
 enum NPNVariable {
@@ -121,6 +122,7 @@ enum NPNVariable {
     // value: SceneCheck* (plugin/SceneCheck.h), to tell findings to; null for none
     NPNVkelmiraSceneCheck = 0x4B4C0002,
     NPNVkelmiraSceneCheckStep = 0x4B4C0003,  // value: the SceneCheck given; one step of its walk
+    NPNVkelmiraPicture = 0x4B4C0004,         // value: const PictureMode*, the picture to draw
 };
 
 // The plug-in side, filled in by NP_GetEntryPoints and NP_Initialize.

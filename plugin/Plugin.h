@@ -19,6 +19,7 @@ struct PluginInstance {
     bool hasStartViewpoint;     // the browser gave a viewpoint: the viewer starts there
     Viewpoint startViewpoint;
     SceneCheck* sceneCheck;     // the browser's, while it checks the scene; else null
+    PictureMode picture;        // what the browser asked for (faithful until it asks)
 };
 
 constexpr const char* InstancePropertyName = "instance->pdata";

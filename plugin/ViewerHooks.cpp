@@ -20,6 +20,8 @@ int noViewpoint(const Viewpoint&) { return 0; }
 int noCurrentViewpoint(Viewpoint&) { return 0; }
 void noSceneCheck(SceneCheck*) {}
 int noSceneCheckStep() { return 0; }
+int noPicture(PictureMode) { return 0; }
+int noCurrentPicture(PictureMode&) { return 0; }
 
 // Hands every message to the browser's own procedure of the window.
 LRESULT CALLBACK browserProcedureOnly(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -30,8 +32,9 @@ LRESULT CALLBACK browserProcedureOnly(HWND window, UINT message, WPARAM wParam, 
 
 // Constant-initialised, so a viewer registering from its own static initialiser cannot
 // run before this is set and then be overwritten.
-constexpr ViewerHooks NoViewer = {startNothing, shutdownNothing,    ignoreArrival, noFrame,         browserProcedureOnly,
-                                  noViewpoint,  noCurrentViewpoint, noSceneCheck,  noSceneCheckStep};
+constexpr ViewerHooks NoViewer = {startNothing, shutdownNothing,    ignoreArrival, noFrame,          browserProcedureOnly,
+                                  noViewpoint,  noCurrentViewpoint, noSceneCheck,  noSceneCheckStep, noPicture,
+                                  noCurrentPicture};
 ViewerHooks registered = NoViewer;
 
 }  // namespace
@@ -48,7 +51,9 @@ void registerViewerHooks(const ViewerHooks& hooks) {
                   hooks.goToViewpoint ? hooks.goToViewpoint : fallback.goToViewpoint,
                   hooks.currentViewpoint ? hooks.currentViewpoint : fallback.currentViewpoint,
                   hooks.setSceneCheck ? hooks.setSceneCheck : fallback.setSceneCheck,
-                  hooks.sceneCheckStep ? hooks.sceneCheckStep : fallback.sceneCheckStep};
+                  hooks.sceneCheckStep ? hooks.sceneCheckStep : fallback.sceneCheckStep,
+                  hooks.setPicture ? hooks.setPicture : fallback.setPicture,
+                  hooks.currentPicture ? hooks.currentPicture : fallback.currentPicture};
 }
 
 const ViewerHooks& viewerHooks() { return registered; }

@@ -1,13 +1,15 @@
 // The viewer as the plug-in functions see it: start when the scene configuration has
 // arrived, shut down with the instance, the arrival of each requested file, the window
 // procedure that takes over the plug-in window, the mark that a first frame is due, the
-// viewpoint a browser may set and read, and the scene check a browser may ask for. The viewer registers its own; until it does
+// viewpoint and the picture a browser may set and read, and the scene check a browser may
+// ask for. The viewer registers its own; until it does
 // (and in tests that replace it), the default starts nothing: it says there is no viewer
 // and reports failure.
 #pragma once
 
 #include "platform/Win32.h"
 #include "plugin/NPAPI.h"
+#include "plugin/PictureMode.h"
 #include "plugin/SceneCheck.h"
 #include "plugin/Viewpoint.h"
 
@@ -29,6 +31,10 @@ struct ViewerHooks {
     void (*setSceneCheck)(SceneCheck* check);
     // Once started: the next step of the check's walk; 0 when the viewer is not running.
     int (*sceneCheckStep)();
+    // Once started: draws in that picture from now on; 0 when the viewer is not running.
+    int (*setPicture)(PictureMode mode);
+    // Once started: the picture being drawn; 0 when the viewer is not running.
+    int (*currentPicture)(PictureMode& mode);
 };
 
 void registerViewerHooks(const ViewerHooks& hooks);

@@ -53,10 +53,11 @@ ensure_windows_dependencies() {
     if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$version" ]; then
         echo "Building GoogleTest $version for Windows"
         # Without its thread support, as tests/CMakeLists.txt compiles the tests (the
-        # header says why, and fills the gap that leaves in its Windows death tests).
+        # header says why, and fills the gap that leaves in its Windows death tests); given
+        # in CXXFLAGS, which a new build folder adds to the toolchain's flags.
         rm -rf "$WINDOWS_DEPS/googletest-build"
-        cmake_for_windows /usr/src/googletest "$WINDOWS_DEPS/googletest-build" -DBUILD_GMOCK=OFF \
-            "-DCMAKE_CXX_FLAGS=-DGTEST_IS_THREADSAFE=0 -include $ROOT/scripts/toolchains/googletest-single-threaded.h"
+        CXXFLAGS="-DGTEST_IS_THREADSAFE=0 -include $ROOT/scripts/toolchains/googletest-single-threaded.h" \
+            cmake_for_windows /usr/src/googletest "$WINDOWS_DEPS/googletest-build" -DBUILD_GMOCK=OFF
         echo "$version" > "$stamp"
     fi
 }

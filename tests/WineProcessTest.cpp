@@ -1,5 +1,5 @@
-// The Windows test programs start no thread of their own. wine kills a process with SIGSEGV
-// when it ends while one of its threads is still starting, which a short test program on a
+// The Windows test programs run on one thread. wine kills a process with SIGSEGV when it
+// ends while one of its threads is still starting, which a short test program on a
 // loaded machine does now and then; GoogleTest's thread support would start one in every
 // program (a watcher for the first thread that keeps per-thread results).
 #include <gtest/gtest-spi.h>

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,13 @@ int parseOptions(int argc, char** argv, GalleryOptions& options) {
 }
 
 // The web edition's files, read whole before anything is written.
+// Whether the folder holds every file of the web edition.
+bool holdsWebEdition(const char* folder) {
+    for (const char* name : WebEditionFiles)
+        if (!std::filesystem::is_regular_file(std::filesystem::path(folder) / name)) return false;
+    return true;
+}
+
 bool readWebEdition(const char* folder, std::vector<WebFile>& files) {
     for (const char* name : WebEditionFiles) {
         const std::string path = std::string(folder) + "/" + name;
@@ -218,8 +226,14 @@ int runGalleryCommand(int argc, char** argv, const char* webFilesFolder) {
     if (const int error = parseOptions(argc, argv, options)) return error < 0 ? 0 : error;
     std::vector<WebFile> webFiles;
     if (options.web) {
+        // Without --web-files the folder the program was installed with must hold the web
+        // edition; a program built without one needs to be told where it is.
         const char* folder = options.webFiles ? options.webFiles : webFilesFolder;
-        if (!folder) return usageError("--web needs --web-files DIR, the folder ./scripts/web builds");
+        if (!options.webFiles && !(folder && holdsWebEdition(folder))) {
+            const std::string problem = "--web needs --web-files DIR, the folder ./scripts/web builds" +
+                                        (folder ? "; there is no web edition in " + printable(folder) : std::string());
+            return usageError(problem.c_str());
+        }
         if (!readWebEdition(folder, webFiles)) return 1;
     }
     std::vector<GalleryPicture> pictures;

@@ -5,6 +5,7 @@
 #include "display/Screen.h"
 #include "display/Target.h"
 #include "plugin/Plugin.h"
+#include "raster/EnhancedRaster.h"
 #include "raster/Raster.h"
 #include "viewer/DynamicScenery.h"
 #include "viewer/SceneChecking.h"
@@ -47,8 +48,22 @@ void showCannotDraw(IDirectDrawSurface* primary, const RECT& destination) {
     primary->ReleaseDC(dc);
 }
 
-// The frame is drawn straight into the locked surface through the current target's rows.
-// False when the camera's buffers could not be had: painting stops for good.
+// The enhanced picture at rest is drawn at this multiple of the area's resolution and
+// filtered down: the largest up to LargestResolutionMultiple whose frame holds at most
+// InternalFramePixels (about 1920 x 1080), so that small areas (160 x 120 and 400 x 300
+// take 3, 640 x 480 and 800 x 600 take 2) gain the most and big ones (1024 x 768 and up
+// take 1) stay quick. Moving frames are drawn at the area's own resolution.
+constexpr int64_t InternalFramePixels = int64_t{1} << 21;
+
+int internalMultiple(int width, int height) {
+    int multiple = LargestResolutionMultiple;
+    while (multiple > 1 && int64_t{multiple} * multiple * width * height > InternalFramePixels) --multiple;
+    return multiple;
+}
+
+// The frame is drawn straight into the locked surface through the current target's rows,
+// or into the camera's internal frame, which it then filters down into them. False when
+// the camera's buffers could not be had: painting stops for good.
 bool renderScene(MainProjector& camera) {
     Transform3D scratch;
     scratch.reset();
@@ -64,12 +79,16 @@ bool renderScene(MainProjector& camera) {
         frame.started = false;
         return false;
     }
+    const Filter filter = frame.viewAtRest ? Filter::AtRest : Filter::Moving;
+    const bool internal = frame.picture == Picture::Enhanced && filter == Filter::AtRest &&
+                          camera.openInternalFrame(internalMultiple(targetWidth(), targetHeight()));
     // Every frame starts from black: where the entry's polygons leave part of the view
     // uncovered, the previous frame (or the placeholder) must not show through.
     clearTarget();
     if (viewer.scenery) viewer.scenery->draw(camera, scratch);
-    camera.render(FarthestByCutMeanZ, frame.viewAtRest ? Filter::AtRest : Filter::Moving);
+    camera.render(FarthestByCutMeanZ, filter, frame.picture);
     camera.freeBuffers();
+    if (internal) camera.closeInternalFrame();
     return true;
 }
 

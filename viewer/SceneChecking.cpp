@@ -2,7 +2,6 @@
 #include "viewer/SceneChecking.h"
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -85,12 +84,16 @@ void lookAt(unsigned index) {
         for (int id = 1; id <= store->getCount(); ++id) {
             if (!store->isValid(id)) continue;
             tellFinding(SceneImage, entry->name.get(), 0, "", store->getName(id));
-            if (store->hasJpegData(id) && !store->decodeJpeg(id)) {
-                const std::string text = std::string("a picture is never shown: its texture ") + store->getName(id) +
-                                         " cannot be decoded: " + oneLine(store->lastMessage());
-                tellFinding(SceneUnreadable, entry->name.get(), 0, text.c_str(), store->getName(id));
+            // Other kinds are read whole when added; a JPEG is decoded as drawing it would,
+            // and its pixels are dropped again.
+            if (store->hasJpegData(id)) {
+                if (!store->decodeJpeg(id)) {
+                    const std::string text = std::string("a picture is never shown: its texture ") +
+                                             store->getName(id) + " cannot be decoded: " + oneLine(store->lastMessage());
+                    tellFinding(SceneUnreadable, entry->name.get(), 0, text.c_str(), store->getName(id));
+                }
+                store->swapOut(id);
             }
-            store->swapOut(id);
             const PixmapEntry* image = store->entry(id);
             char page[WsprintfBufferBytes];
             if (image && image->hasLink && image->link && image->link->text &&
@@ -105,23 +108,27 @@ void lookAt(unsigned index) {
                                   " holds nothing to draw: its sphere shows nothing");
 }
 
+// An entry whose place or sphere is no number holds no viewpoint at all.
+bool canHoldAViewpoint(const SceneEntry& entry) {
+    const Vector3D& at = entry.position;
+    return std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z) && !std::isnan(entry.visibleRange);
+}
+
 // An entry whose sphere lies wholly inside the sphere of an earlier one is never chosen:
 // wherever its sphere holds the viewpoint, the earlier one's does too, and comes first.
-// An entry whose place or sphere is no number holds no viewpoint at all.
 void tellHiddenSpheres() {
     DynamicScenery& scenery = *viewer.scenery;
     for (unsigned later = 1; later <= scenery.entryCount(); ++later) {
         const SceneEntry* hidden = scenery.entry(later);
         if (!hidden) continue;
-        const Vector3D& at = hidden->position;
-        if (!std::isfinite(at.x) || !std::isfinite(at.y) || !std::isfinite(at.z) || std::isnan(hidden->visibleRange)) {
+        if (!canHoldAViewpoint(*hidden)) {
             tellAboutEntry(SceneHidden, later, std::string("the ") + kindNoun(hidden->kind) + " " + originOf(later).name +
                                                    " is never shown: its place or its sphere is no number");
             continue;
         }
         for (unsigned earlier = 1; earlier < later; ++earlier) {
             const SceneEntry* first = scenery.entry(earlier);
-            if (!first || std::isnan(first->visibleRange)) continue;
+            if (!first || !canHoldAViewpoint(*first)) continue;
             const Vector3D offset = hidden->position - first->position;
             if (std::sqrt(dot(offset, offset)) + hidden->visibleRange > first->visibleRange) continue;
             tellAboutEntry(SceneHidden, later, std::string("the ") + kindNoun(hidden->kind) + " " + originOf(later).name +

@@ -74,6 +74,7 @@ int startViewer(const char* configPath, HWND window, NPP instance) {
     retireObjectRequests();
     viewer.window = window;
     frame.viewAtRest = false;
+    frame.picture = Picture::Faithful;
     frame.entryAtViewpoint = 0;
     viewer.projectionScaleX = viewer.projectionScaleY = 1.0f;
     resetSettingsForStart();

@@ -1,13 +1,14 @@
 // What the plug-in module and the host may use of the viewer: start-up when the scene
 // configuration has arrived, shutdown with the instance, the arrival of every requested
-// file, the window procedure of the plug-in window, the viewpoint, the scene check, and
-// the registration of them all with the plug-in functions.
+// file, the window procedure of the plug-in window, the viewpoint, the picture frames are
+// drawn in, the scene check, and the registration of them all with the plug-in functions.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/Win32.h"
 #include "plugin/NPAPI.h"
+#include "plugin/PictureMode.h"
 #include "plugin/SceneCheck.h"
 #include "plugin/Viewpoint.h"
 
@@ -28,6 +29,11 @@ LRESULT CALLBACK viewerWindowProcedure(HWND window, UINT message, WPARAM wParam,
 int goToViewpoint(const Viewpoint& viewpoint);
 // Once started: where the view is; 0 before the camera exists.
 int currentViewpoint(Viewpoint& viewpoint);
+// Once started: frames are drawn in that picture from now on (the view is drawn again);
+// 0 before the camera exists.
+int setPicture(PictureMode mode);
+// Once started: the picture frames are drawn in; 0 before the camera exists.
+int currentPicture(PictureMode& mode);
 // The browser's scene check (plugin/SceneCheck.h), given before start; null for none.
 // While one is given no frames are drawn.
 void setSceneCheck(SceneCheck* check);

@@ -16,5 +16,6 @@ struct Registration {
 
 void registerViewer() {
     registerViewerHooks(ViewerHooks{startViewer, shutdownViewer, objectArrived, markStarted, viewerWindowProcedure,
-                                    goToViewpoint, currentViewpoint, setSceneCheck, sceneCheckStep});
+                                    goToViewpoint, currentViewpoint, setSceneCheck, sceneCheckStep, setPicture,
+                                    currentPicture});
 }

@@ -4,6 +4,7 @@
 
 #include "camera/Vector3D.h"
 #include "platform/Win32.h"
+#include "raster/EnhancedRaster.h"
 
 class DynamicScenery;
 class Lights3D;
@@ -28,6 +29,7 @@ struct FrameState {
     bool firstFrame = true;  // the "Waiting...." frame is still due (once per module)
     bool started = false;    // set once start-up succeeded; cleared when buffers fail
     bool viewAtRest = false;
+    Picture picture = Picture::Faithful;  // faithful at every start; the browser or the key changes it
     unsigned entryAtViewpoint = 0;
 };
 

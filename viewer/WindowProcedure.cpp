@@ -6,6 +6,7 @@
 #include "viewer/DynamicScenery.h"
 #include "viewer/HotSpots.h"
 #include "viewer/Navigation.h"
+#include "viewer/Pictures.h"
 #include "viewer/Redraw.h"
 #include "viewer/Viewer.h"
 #include "viewer/ViewerSettings.h"
@@ -66,6 +67,10 @@ LRESULT onKeyDown(HWND window, WPARAM key) {
     hotSpots.picked = hotSpotTest(store, cursor.x, cursor.y);
     clearDrawnMarks(store);
     if (!viewer.camera) return 0;
+    if (static_cast<int>(key) == PictureKey) {
+        turnPicture();
+        return 0;
+    }
     const bool control = GetAsyncKeyState(VK_CONTROL) & 0x8000;
     switch (navigateKey(*viewer.camera, static_cast<int>(key), control)) {
     case KeyAction::Close:

@@ -4,6 +4,7 @@
 #include "host/web/CanvasFrame.h"
 #include "host/web/WebBrowser.h"
 #include "plugin/EntryPoints.h"
+#include "plugin/PictureMode.h"
 #include "plugin/Viewpoint.h"
 #include "viewer/Viewer.h"
 
@@ -61,7 +62,7 @@ EMSCRIPTEN_KEEPALIVE int kelmira_start(double nowMs, int width, int height, int 
     if (browser || width < 1 || height < 1 || width > LargestSide || height > LargestSide || count < 0)
         return NPERR_INVALID_PARAM;
     registerViewer();
-    browser = std::make_unique<WebBrowser>(page, PluginEntryPoints{NP_GetEntryPoints, NP_Initialize, NP_Shutdown});
+    browser = std::make_unique<WebBrowser>(page, ModuleEntryPoints{NP_GetEntryPoints, NP_Initialize, NP_Shutdown});
     WebBrowser::Attributes attributes;
     for (int i = 0; i < count; ++i) attributes.emplace_back(names[i], values[i]);
     return at(nowMs)->start(width, height, attributes, type);
@@ -120,6 +121,15 @@ EMSCRIPTEN_KEEPALIVE int kelmira_set_viewpoint(double nowMs, const char* text) {
     Viewpoint viewpoint;
     WebBrowser* b = at(nowMs);
     return b && parseViewpoint(text, viewpoint) && b->setViewpoint(viewpoint);
+}
+
+// The picture by its name, "faithful" or "enhanced": the one the plug-in draws from its
+// first frame when given before its scene file, else from now on. 1 when taken; 0 for any
+// other text.
+EMSCRIPTEN_KEEPALIVE int kelmira_set_picture(double nowMs, const char* name) {
+    PictureMode picture;
+    WebBrowser* b = at(nowMs);
+    return b && parsePictureMode(name, picture) && b->setPicture(picture);
 }
 
 // Where the view is, as that text; empty while the plug-in has not started. Valid until

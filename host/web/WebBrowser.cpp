@@ -1,19 +1,14 @@
 // The browser's services to the plug-in, the delivery of its files and the user's input.
 #include "host/web/WebBrowser.h"
 
-#include <algorithm>
-#include <climits>
+#include "host/FileStream.h"
+#include "host/PageDesktop.h"
+
 #include <cstdio>
 #include <cstdlib>
-#include <sys/stat.h>
 
 namespace {
 
-// The layout `kelmira render` gives the page (a page window with the plug-in area at a
-// margin, on a desktop at least 1280 x 1024), so that the same input makes the same frames.
-constexpr int PageMargin = 8;
-constexpr int SmallestScreenWidth = 1280;
-constexpr int SmallestScreenHeight = 1024;
 // More requests than any page of scenes makes; past it the plug-in is asking in a loop.
 constexpr uint32_t RequestLimit = 10000;
 const char* const UserAgent = "Kelmira web";
@@ -25,33 +20,9 @@ void memFree(void* pointer) { std::free(pointer); }
 void status(NPP, const char*) {}
 const char* userAgent(NPP) { return UserAgent; }
 
-// The page's own drawing of itself and of the plug-in area before (or without) the plug-in: white.
-LRESULT CALLBACK paintWhite(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message != WM_PAINT) return DefWindowProcA(window, message, wParam, lParam);
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(window, &paint);
-    RECT client;
-    GetClientRect(window, &client);
-    PatBlt(dc, 0, 0, client.right, client.bottom, WHITENESS);
-    EndPaint(window, &paint);
-    return 0;
-}
-
-HWND makeWindow(const char* className, HWND parent, int x, int y, int width, int height) {
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = paintWhite;
-    windowClass.lpszClassName = className;
-    RegisterClassA(&windowClass);
-    HWND window = CreateWindowExA(0, className, "", parent ? WS_CHILD | WS_VISIBLE : WS_OVERLAPPEDWINDOW, x, y, width,
-                                  height, parent, nullptr, nullptr, nullptr);
-    InvalidateRect(window, nullptr, TRUE);
-    UpdateWindow(window);
-    return window;
-}
-
 }  // namespace
 
-WebBrowser::WebBrowser(PageSide& page, const PluginEntryPoints& module)
+WebBrowser::WebBrowser(PageSide& page, const ModuleEntryPoints& module)
     : m_page(page), m_module(module), m_backend(page), m_requests(RequestLimit) {
     m_functions.size = sizeof m_functions;
     m_functions.version = (NP_VERSION_MAJOR << 8) | NP_VERSION_MINOR;
@@ -73,50 +44,27 @@ WebBrowser::~WebBrowser() {
 
 NPError WebBrowser::start(int width, int height, const Attributes& attributes, const std::string& type) {
     desktop::setBackend(&m_backend);
-    desktop::Config config;
-    config.layout = desktop::ScreenLayout::Rgb565;  // as `kelmira render` has it
-    config.width = std::max(SmallestScreenWidth, width + 2 * PageMargin);
-    config.height = std::max(SmallestScreenHeight, height + 2 * PageMargin);
-    desktop::reset(config);
-    HWND page = makeWindow("KelmiraPage", nullptr, 0, 0, width + 2 * PageMargin, height + 2 * PageMargin);
-    m_areaWindow = makeWindow("KelmiraPluginArea", page, PageMargin, PageMargin, width, height);
-    SetFocus(m_areaWindow);
-    m_area = {PageMargin, PageMargin, PageMargin + width, PageMargin + height};
-
-    m_plugin.size = sizeof m_plugin;
-    NPError error = m_module.getEntryPoints(&m_plugin);
-    if (error != NPERR_NO_ERROR) return error;
-    error = m_module.initialize(&m_functions);
-    m_initialized = true;
-    if (error != NPERR_NO_ERROR) return error;
-
-    m_attributes = attributes;
+    const AreaSize size = {width, height};
+    const PageWindows windows = openPageWindows(size);
+    m_areaWindow = windows.area;
+    m_area = windows.areaOnScreen;
+    PluginTag tag;
+    tag.attributes = attributes;
     m_type = type;
-    std::vector<char*> names, values;
-    for (auto& [name, value] : m_attributes) {
-        if (names.size() == INT16_MAX) break;
-        names.push_back(name.data());
-        values.push_back(value.data());
-    }
-    error = m_plugin.newp(m_type.data(), &m_instance, NP_EMBED, static_cast<int16>(names.size()), names.data(),
-                          values.data(), nullptr);
-    if (error != NPERR_NO_ERROR) return error;
-    m_created = true;
-
-    m_window.window = m_areaWindow;
-    m_window.x = PageMargin;
-    m_window.y = PageMargin;
-    m_window.width = static_cast<uint32>(width);
-    m_window.height = static_cast<uint32>(height);
-    m_window.clipRect = {0, 0, static_cast<uint16>(height), static_cast<uint16>(width)};
-    error = m_plugin.setwindow(&m_instance, &m_window);
+    m_run.emplace(m_module, static_cast<BrowserSide&>(*this));
+    const NPError error = m_run->start(tag, m_type, windows, size);
     pump();
     return error;
 }
 
+void WebBrowser::attach(NPPluginFuncs* plugin, NPP instance) {
+    m_plugin = plugin;
+    m_instance = instance;
+}
+
 void WebBrowser::deliverSource(const std::string& url, const std::string& path) {
-    if (!m_created) return;
-    stream(url, path, m_type, nullptr);
+    if (!instanceCreated()) return;
+    streamFile(*m_plugin, m_instance, this, url, path, m_type, nullptr);
     pump();
 }
 
@@ -129,7 +77,7 @@ bool WebBrowser::failed(uint32_t requestId, const std::string& url) { return m_r
 void WebBrowser::deliverAnswered() {
     // A delivery runs the plug-in, which may make the page call back in; the outer loop
     // goes on with whatever was answered meanwhile.
-    if (m_delivering || !m_created) return;
+    if (m_delivering || !instanceCreated()) return;
     m_delivering = true;
     RequestQueue::Request request;
     while (m_requests.takeAnswered(request)) {
@@ -165,27 +113,39 @@ void WebBrowser::pump() {
 
 bool WebBrowser::setViewpoint(const Viewpoint& viewpoint) {
     Viewpoint value = viewpoint;
-    if (!m_created || !m_plugin.setvalue || m_plugin.setvalue(&m_instance, NPNVkelmiraViewpoint, &value) != NPERR_NO_ERROR)
+    if (!instanceCreated() || !m_plugin->setvalue ||
+        m_plugin->setvalue(m_instance, NPNVkelmiraViewpoint, &value) != NPERR_NO_ERROR)
+        return false;
+    pump();
+    return true;
+}
+
+bool WebBrowser::setPicture(PictureMode picture) {
+    if (!instanceCreated() || !m_plugin->setvalue ||
+        m_plugin->setvalue(m_instance, NPNVkelmiraPicture, &picture) != NPERR_NO_ERROR)
         return false;
     pump();
     return true;
 }
 
 bool WebBrowser::viewpoint(Viewpoint& viewpoint) {
-    return m_created && m_plugin.getvalue &&
-           m_plugin.getvalue(&m_instance, NPPVkelmiraViewpoint, &viewpoint) == NPERR_NO_ERROR;
+    return instanceCreated() && m_plugin->getvalue &&
+           m_plugin->getvalue(m_instance, NPPVkelmiraViewpoint, &viewpoint) == NPERR_NO_ERROR;
 }
 
 bool WebBrowser::areaAlive() const { return m_areaWindow && IsWindow(m_areaWindow); }
 
 void WebBrowser::stop() {
+    m_run.reset();
+    m_plugin = nullptr;
+    m_instance = nullptr;
+}
+
+void WebBrowser::breakOff() {
     RequestQueue::Request request;
     while (m_requests.takeOldest(request))
-        if (request.notify && m_plugin.urlnotify)
-            m_plugin.urlnotify(&m_instance, request.reference.c_str(), NPRES_USER_BREAK, request.notifyData);
-    if (m_created) m_plugin.destroy(&m_instance, nullptr);
-    if (m_initialized) m_module.shutdown();
-    m_created = m_initialized = false;
+        if (request.notify && m_plugin && m_plugin->urlnotify)
+            m_plugin->urlnotify(m_instance, request.reference.c_str(), NPRES_USER_BREAK, request.notifyData);
 }
 
 NPError WebBrowser::getUrl(NPP, const char* url, const char* target) {
@@ -223,37 +183,12 @@ NPError WebBrowser::request(const char* reference, const char* target, void* not
 void WebBrowser::deliver(const RequestQueue::Request& request) {
     NPReason reason = NPRES_NETWORK_ERR;
     if (request.state == RequestQueue::State::Arrived)
-        reason = stream(request.url, request.path, "application/octet-stream", request.notifyData) ? NPRES_DONE
-                                                                                                  : NPRES_NETWORK_ERR;
+        reason = streamFile(*m_plugin, m_instance, this, request.url, request.path, "application/octet-stream",
+                            request.notifyData)
+                     ? NPRES_DONE
+                     : NPRES_NETWORK_ERR;
     else if (request.state == RequestQueue::State::Opened)
         reason = NPRES_DONE;
-    if (request.notify && m_plugin.urlnotify)
-        m_plugin.urlnotify(&m_instance, request.url.c_str(), reason, request.notifyData);
-}
-
-// One stream, handed over as a file. False when the plug-in refused it or wanted it in a
-// form other than a file.
-bool WebBrowser::stream(const std::string& url, const std::string& path, const std::string& type,
-                        void* notifyData) {
-    struct stat status;
-    NPStream npStream = {};
-    npStream.ndata = this;
-    npStream.url = url.c_str();
-    npStream.end = stat(path.c_str(), &status) == 0 && status.st_size <= 0xFFFFFFFF ? static_cast<uint32>(status.st_size)
-                                                                                    : 0;
-    npStream.notifyData = notifyData;
-    uint16 streamType = NP_NORMAL;
-    if (m_plugin.newstream(&m_instance, const_cast<char*>(type.c_str()), &npStream, false, &streamType) !=
-        NPERR_NO_ERROR)
-        return false;
-    NPReason reason = NPRES_DONE;
-    if (streamType == NP_ASFILEONLY) {
-        m_plugin.asfile(&m_instance, &npStream, path.c_str());
-    } else {
-        std::fprintf(stderr, "kelmira: the plug-in asked for %s as stream type %u; only files are given\n",
-                     url.c_str(), streamType);
-        reason = NPRES_NETWORK_ERR;
-    }
-    m_plugin.destroystream(&m_instance, &npStream, reason);
-    return reason == NPRES_DONE;
+    if (request.notify && m_plugin->urlnotify)
+        m_plugin->urlnotify(m_instance, request.url.c_str(), reason, request.notifyData);
 }

@@ -5,37 +5,32 @@
 // gets a module instance of its own, so there is one WebBrowser per instance.
 #pragma once
 
+#include "host/PluginRun.h"
 #include "host/web/PageSide.h"
 #include "host/web/RequestQueue.h"
 #include "host/web/WebBackend.h"
 #include "platform/Desktop.h"
 #include "plugin/NPAPI.h"
+#include "plugin/PictureMode.h"
 #include "plugin/Viewpoint.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-// A plug-in module as a browser knows it: by its exported entry points.
-struct PluginEntryPoints {
-    NP_GetEntryPointsFunc getEntryPoints;
-    NP_InitializeFunc initialize;
-    NP_ShutdownFunc shutdown;
-};
-
-class WebBrowser {
+class WebBrowser final : private BrowserSide {
 public:
     using Attributes = std::vector<std::pair<std::string, std::string>>;
 
-    WebBrowser(PageSide& page, const PluginEntryPoints& module);
+    WebBrowser(PageSide& page, const ModuleEntryPoints& module);
     ~WebBrowser();
     WebBrowser(const WebBrowser&) = delete;
     WebBrowser& operator=(const WebBrowser&) = delete;
 
-    // Lays out the desktop with a plug-in area of width x height and starts the plug-in in
-    // it as a browser does: entry points, NP_Initialize, NPP_New with the tag's attributes
-    // (names and values in the tag's order), NPP_SetWindow, and runs the messages that
-    // follow. NPERR_NO_ERROR, or the first error; stop ends whatever was started.
+    // Lays out the desktop with a plug-in area of width x height as `kelmira render` does
+    // and starts the plug-in in it as every host does (PluginRun), then runs the messages
+    // that follow. NPERR_NO_ERROR, or the first error; stop ends whatever was started.
     NPError start(int width, int height, const Attributes& attributes, const std::string& type);
     // The tag's own file, fetched by the page into path: one stream, no notification.
     void deliverSource(const std::string& url, const std::string& path);
@@ -63,6 +58,8 @@ public:
     // the plug-in takes or tells none.
     bool setViewpoint(const Viewpoint& viewpoint);
     bool viewpoint(Viewpoint& viewpoint);
+    // The picture the instance draws, the same way.
+    bool setPicture(PictureMode picture);
 
     // False once the plug-in has destroyed its window (it could not start, or was closed).
     bool areaAlive() const;
@@ -73,27 +70,28 @@ public:
     void stop();
 
 private:
+    NPNetscapeFuncs* functions() override { return &m_functions; }
+    void attach(NPPluginFuncs* plugin, NPP instance) override;
+    void breakOff() override;
+    bool instanceCreated() const { return m_run && m_run->instanceCreated(); }
+
     static NPError getUrl(NPP instance, const char* url, const char* target);
     static NPError getUrlNotify(NPP instance, const char* url, const char* target, void* notifyData);
 
     NPError request(const char* reference, const char* target, void* notifyData, bool notify);
     void deliver(const RequestQueue::Request& request);
-    bool stream(const std::string& url, const std::string& path, const std::string& type, void* notifyData);
 
     PageSide& m_page;
-    PluginEntryPoints m_module;
+    ModuleEntryPoints m_module;
     WebBackend m_backend;
     RequestQueue m_requests;
     NPNetscapeFuncs m_functions = {};
-    NPPluginFuncs m_plugin = {};
-    NPP_t m_instance = {};
-    NPWindow m_window = {};
-    Attributes m_attributes;
+    std::optional<PluginRun> m_run;
+    NPPluginFuncs* m_plugin = nullptr;  // the run's, from NP_Initialize on
+    NPP m_instance = nullptr;
     std::string m_type;
     HWND m_areaWindow = nullptr;
     RECT m_area = {};
-    bool m_initialized = false;
-    bool m_created = false;
     bool m_delivering = false;
     bool m_warnedUnsettled = false;
     bool m_warnedLimit = false;

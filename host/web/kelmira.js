@@ -19,6 +19,9 @@
 //              at its own, and the address follows the views as they move (replaced, not
 //              added to the history, at most twice a second). A page whose address has a
 //              fragment of its own keeps it. false: the address is neither read nor changed.
+//   picture    'faithful' (the default: as the plug-in always drew) or 'enhanced' (nothing
+//              in front hidden, textures true to perspective and filtered, finer at rest);
+//              the P key turns a viewer from one to the other
 (function () {
     'use strict';
     if (window.Kelmira) return;  // already on the page (the page's own copy and the extension's)
@@ -28,6 +31,7 @@
     const LargestFileBytes = 256 * 1024 * 1024;
     const LongestFileName = 255;
     const Policies = ['same-origin', 'any-http', 'none'];
+    const Pictures = ['faithful', 'enhanced'];
     const FragmentPrefix = '#kelmira=';
     const FragmentIntervalMs = 500;  // browsers refuse pages that replace their address too often
     // Virtual-key codes of the keys the viewer can be given.
@@ -55,10 +59,15 @@
             filesUrl: given.filesUrl || (script && script.src ? new URL('.', script.src).href : document.baseURI),
             clock: given.clock || 'real',
             viewpointInUrl: given.viewpointInUrl !== false,
+            picture: given.picture === undefined ? 'faithful' : given.picture,
         };
         if (!Policies.includes(chosen.urlPolicy)) {
             console.warn(`Kelmira: unknown urlPolicy ${JSON.stringify(chosen.urlPolicy)}; using 'none'`);
             chosen.urlPolicy = 'none';
+        }
+        if (!Pictures.includes(chosen.picture)) {
+            console.warn(`Kelmira: unknown picture ${JSON.stringify(chosen.picture)}; using 'faithful'`);
+            chosen.picture = 'faithful';
         }
         return Object.freeze(chosen);
     }
@@ -333,8 +342,9 @@
                 this.string(this.type));
             if (error) throw new Error(`the plug-in refused to start (error ${error})`);
             const start = viewpoints.startOf(this.index);
-            if (start && !this.call('kelmira_set_viewpoint', clock.now(), this.string(start)))
-                console.warn(`Kelmira: ${JSON.stringify(start)} in the page's address is no viewpoint (X,Y,Z,HEADING,TILT)`);
+            if (start) this.setViewpoint(start);
+            if (!this.call('kelmira_set_picture', clock.now(), this.string(settings.picture)))
+                console.warn(`Kelmira: the plug-in cannot draw the ${settings.picture} picture`);
             let url, bytes;
             try {
                 url = fileUrl(this.source);
@@ -515,9 +525,14 @@
 
         goTo(viewpoint) {
             if (!this.module || this.stopped) return;
-            if (!this.call('kelmira_set_viewpoint', clock.now(), this.string(viewpoint)))
-                console.warn(`Kelmira: ${JSON.stringify(viewpoint)} in the page's address is no viewpoint (X,Y,Z,HEADING,TILT)`);
+            this.setViewpoint(viewpoint);
             this.afterInput();
+        }
+
+        // Where the view starts (before its scene file) or goes now, from the page's address.
+        setViewpoint(text) {
+            if (!this.call('kelmira_set_viewpoint', clock.now(), this.string(text)))
+                console.warn(`Kelmira: ${JSON.stringify(text)} in the page's address is no viewpoint (X,Y,Z,HEADING,TILT)`);
         }
 
         listen() {

@@ -1,6 +1,8 @@
 // The Windows test host's browser services and the delivery of files from one folder.
 #include "host/win32/FolderBrowser.h"
 
+#include "host/FileStream.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -79,7 +81,7 @@ bool FolderBrowser::deliverSource(const std::string& name, const std::string& ty
         std::fprintf(stderr, "kelmira-host: cannot read %s\n", name.c_str());
         return false;
     }
-    stream(path, type, nullptr);
+    streamFile(*m_plugin, m_instance, this, path, path, type, nullptr);
     return true;
 }
 
@@ -92,7 +94,9 @@ bool FolderBrowser::deliverNext() {
         std::string path;
         struct stat status;
         if (localPath(request.reference, path) && stat(path.c_str(), &status) == 0) {
-            reason = stream(path, "application/octet-stream", request.notifyData) ? NPRES_DONE : NPRES_NETWORK_ERR;
+            reason = streamFile(*m_plugin, m_instance, this, path, path, "application/octet-stream", request.notifyData)
+                         ? NPRES_DONE
+                         : NPRES_NETWORK_ERR;
         } else {
             std::fprintf(stderr, "kelmira-host: cannot fetch %s: no such file in the scene's folder\n",
                          request.reference.c_str());
@@ -111,28 +115,4 @@ void FolderBrowser::breakOff() {
         if (request.notify && m_plugin && m_plugin->urlnotify)
             m_plugin->urlnotify(m_instance, request.reference.c_str(), NPRES_USER_BREAK, request.notifyData);
     }
-}
-
-// One stream, delivered as a file. False when the plug-in refused it or wanted another form.
-bool FolderBrowser::stream(const std::string& path, const std::string& type, void* notifyData) {
-    struct stat status;
-    NPStream npStream = {};
-    npStream.ndata = this;
-    npStream.url = path.c_str();
-    npStream.end = stat(path.c_str(), &status) == 0 ? static_cast<uint32>(status.st_size) : 0;
-    npStream.notifyData = notifyData;
-    uint16 streamType = NP_NORMAL;
-    if (m_plugin->newstream(m_instance, const_cast<char*>(type.c_str()), &npStream, false, &streamType) !=
-        NPERR_NO_ERROR)
-        return false;
-    NPReason reason = NPRES_DONE;
-    if (streamType == NP_ASFILEONLY) {
-        m_plugin->asfile(m_instance, &npStream, path.c_str());
-    } else {
-        std::fprintf(stderr, "kelmira-host: the plug-in asked for %s as stream type %u; this host gives files only\n",
-                     path.c_str(), streamType);
-        reason = NPRES_NETWORK_ERR;
-    }
-    m_plugin->destroystream(m_instance, &npStream, reason);
-    return reason == NPRES_DONE;
 }

@@ -38,7 +38,6 @@ private:
     static NPError getUrl(NPP instance, const char* url, const char* target);
     static NPError getUrlNotify(NPP instance, const char* url, const char* target, void* notifyData);
     bool localPath(const std::string& reference, std::string& path) const;
-    bool stream(const std::string& path, const std::string& type, void* notifyData);
 
     std::string m_folder;
     NPNetscapeFuncs m_functions = {};

@@ -72,40 +72,6 @@ bool hasExtension(const std::string& name, const std::string& extensions) {
     return false;
 }
 
-// The browser's own drawing of the page and of the plug-in area before the plug-in: white.
-LRESULT CALLBACK paintWhite(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message != WM_PAINT) return DefWindowProcA(window, message, wParam, lParam);
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(window, &paint);
-    RECT client;
-    GetClientRect(window, &client);
-    PatBlt(dc, 0, 0, client.right, client.bottom, WHITENESS);
-    EndPaint(window, &paint);
-    return 0;
-}
-
-// The page's window and the plug-in area, as kelmira render's desktop has them, with the
-// focus on the area. The page is a window without a frame at the screen's corner, so its
-// client area starts at its corner.
-PageWindows makePageWindows(const AreaSize& size) {
-    auto make = [](const char* className, HWND parent, int x, int y, int width, int height) {
-        WNDCLASSA windowClass = {};
-        windowClass.lpfnWndProc = paintWhite;
-        windowClass.lpszClassName = className;
-        RegisterClassA(&windowClass);
-        const DWORD style = parent ? WS_CHILD | WS_VISIBLE : WS_POPUP | WS_VISIBLE;
-        HWND window = CreateWindowExA(0, className, "", style, x, y, width, height, parent, nullptr, nullptr, nullptr);
-        UpdateWindow(window);
-        return window;
-    };
-    PageWindows windows;
-    windows.page = make("KelmiraPage", nullptr, 0, 0, size.width + 2 * PageMargin, size.height + 2 * PageMargin);
-    windows.area = make("KelmiraPluginArea", windows.page, PageMargin, PageMargin, size.width, size.height);
-    SetFocus(windows.area);
-    windows.areaOnScreen = {PageMargin, PageMargin, PageMargin + size.width, PageMargin + size.height};
-    return windows;
-}
-
 int run(const Options& options, const std::vector<Event>& events) {
     ModuleFile module;
     std::string reason;
@@ -131,7 +97,7 @@ int run(const Options& options, const std::vector<Event>& events) {
         PluginTag tag;
         tag.attributes = {{"src", source}, {"width", std::to_string(size.width)}, {"height", std::to_string(size.height)}};
         tag.source = source;
-        if (!plugin.start(tag, module.mimeType, windows, size)) return PluginFailed;
+        if (plugin.start(tag, module.mimeType, windows, size) != NPERR_NO_ERROR) return PluginFailed;
         session.pump();
         if (!browser.deliverSource(source, module.mimeType)) {
             status = BadTarget;

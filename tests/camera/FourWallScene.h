@@ -7,6 +7,7 @@
 #include "camera/MainProjector.h"
 #include "camera/TextureSources.h"
 #include "display/Target.h"
+#include "raster/EnhancedRaster.h"
 #include "raster/Raster.h"
 
 #include <cmath>
@@ -122,7 +123,7 @@ public:
     }
 
     // One frame into the display's current target; false when the buffers cannot be had.
-    bool draw(WallScene& scene, Filter filter) {
+    bool draw(WallScene& scene, Filter filter, Picture picture) {
         static const uint8_t mask[Walls * Corners] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
         if (!m_camera.allocateBuffers(Walls, Walls * Corners, Corners, AttributeSize)) return false;
         int first = 0;
@@ -139,7 +140,7 @@ public:
             int* slots = m_camera.addPolygon(attributes, Texture24, AttributeSize);
             for (int c = 0; c < Corners; ++c) slots[c] = first + Corners * k + c + 1;
         }
-        m_camera.render(FarthestByCutMeanZ, filter);
+        m_camera.render(FarthestByCutMeanZ, filter, picture);
         return true;
     }
 

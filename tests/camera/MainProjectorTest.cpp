@@ -245,7 +245,7 @@ TEST_F(Camera, ProgressCallbackCountsPolygonsOverTheCameraLife) {
     const int numbers[4] = {first, first + 1, first + 2, first + 3};
     const uint8_t record[4] = {0, 0, 0, 0};
     for (int frame = 0; frame < 2; ++frame) {
-        for (int i = 0; i < 20; ++i, ++drawnSoFar) camera.drawPolygon(numbers, record, 1, Filter::Moving);
+        for (int i = 0; i < 20; ++i, ++drawnSoFar) camera.drawPolygon(numbers, record, 1, Filter::Moving, Picture::Faithful);
     }
     EXPECT_EQ(calls, (std::vector<int>{0, 16, 32}));
 }
@@ -254,7 +254,7 @@ TEST_F(Camera, CornerColourPaletteValuesOnAnEightBitTarget) {
     installPixelFunctions(1);
     const int first = addVertices({{0, 20, 0}, {1, 20, 0}, {1, 20, 1}});
     addPolygon(CornerColourPolygon, {200, 100, 100, 160, 0, 0, 0, 240, 0}, {first, first + 1, first + 2});
-    camera.render(FarthestByCutMeanZ, Filter::Moving);
+    camera.render(FarthestByCutMeanZ, Filter::Moving, Picture::Faithful);
     // The red ramp chosen by the first corner holds for every corner, even the green one.
     EXPECT_EQ(camera.vertexValues()[0], 0x6C);
     EXPECT_EQ(camera.vertexValues()[1], 0x6A);
@@ -273,7 +273,7 @@ TEST_F(Camera, PaletteRamps) {
         camera.allocateBuffers(1, 3, 4, 76);
         const int first = addVertices({{0, 20, 0}, {1, 20, 0}, {1, 20, 1}});
         addPolygon(CornerColourPolygon, {c.r, c.g, c.b, c.r, c.g, c.b, c.r, c.g, c.b}, {first, first + 1, first + 2});
-        camera.render(FarthestByCutMeanZ, Filter::Moving);
+        camera.render(FarthestByCutMeanZ, Filter::Moving, Picture::Faithful);
         EXPECT_EQ(camera.vertexValues()[2], c.value);
     }
 }
@@ -283,7 +283,7 @@ TEST_F(Camera, TextureOnlyPolygonGetsRecordsLocksAndIsMarkedDrawn) {
     FakeOwner owner(pixmaps);
     const int first = addWall(20, -5, 5, 5);
     addPolygon(Texture24, textured(owner.handle.handle(), 3, 2 | 4), {first, first + 1, first + 2, first + 3});
-    camera.render(FarthestByCutMeanZ, Filter::Moving);
+    camera.render(FarthestByCutMeanZ, Filter::Moving, Picture::Faithful);
     EXPECT_EQ(owner.calls24, 1);
     EXPECT_EQ(owner.lastCorners, 4);
     EXPECT_EQ(owner.lastPolygon, 3);
@@ -310,7 +310,7 @@ TEST_F(Camera, TexturedTypesChooseTheirRecords) {
         camera.allocateBuffers(1, 4, 4, 76);
         const int first = addWall(20, -5, 5, 5);
         addPolygon(c.type, textured(owner.handle.handle(), 1, 0), {first, first + 1, first + 2, first + 3});
-        camera.render(FarthestByCutMeanZ, Filter::Moving);
+        camera.render(FarthestByCutMeanZ, Filter::Moving, Picture::Faithful);
         EXPECT_EQ(owner.calls16, c.calls16);
         EXPECT_EQ(owner.calls24, c.calls24);
         EXPECT_EQ(pixmaps.locks, c.locks);
@@ -333,7 +333,7 @@ TEST_F(Camera, TexturedPolygonFailuresEndOnlyThatPolygon) {
     addPolygon(Texture24, textured(staleOwner, 1, 2), {wall, wall + 1, wall + 2, wall + 3});
     addPolygon(Texture24, textured(owner.handle.handle(), 1, 2), {wall, wall + 1, wall + 2, wall + 3});
     addPolygon(Texture24, textured(owner.handle.handle(), 2, 2), {behind, behind + 1, behind + 2, behind + 3});
-    camera.render(FarthestByCutMeanZ, Filter::Moving);
+    camera.render(FarthestByCutMeanZ, Filter::Moving, Picture::Faithful);
     EXPECT_EQ(owner.calls24, 1);  // the stale owner is not followed; the polygon behind is dropped
     EXPECT_EQ(pixmaps.locks, 1);
     EXPECT_EQ(pixmaps.unlocks, 0);  // the refused lock leaves nothing to unlock
@@ -354,7 +354,7 @@ TEST_F(Camera, TexturedRectangleLocksItsPixmapThroughTheTableHandle) {
     const uint32_t none = table + 1000;
     std::memcpy(&stale[0], &none, 4);
     addPolygon(TexturedRectangle, stale, {first, first + 1, first + 2, first + 3});
-    camera.render(FarthestByCutMeanZ, Filter::Moving);
+    camera.render(FarthestByCutMeanZ, Filter::Moving, Picture::Faithful);
     EXPECT_EQ(pixmaps.locks, 1);
     EXPECT_EQ(pixmaps.unlocks, 1);
     EXPECT_EQ(pixmaps.drawn, (std::vector<int>{FakePixmaps::Id}));
@@ -397,7 +397,7 @@ TEST_F(Camera, OffscreenViewportDrawsIntoTheBackSurface) {
     FakeOwner owner(pixmaps);
     const int first = addWall(20, -5, 5, 5);
     addPolygon(Texture24, textured(owner.handle.handle(), 1, 2), {first, first + 1, first + 2, first + 3});
-    camera.render(FarthestByCutMeanZ, Filter::Moving);
+    camera.render(FarthestByCutMeanZ, Filter::Moving, Picture::Faithful);
     EXPECT_EQ(back[49 * ScreenWidth + 65], 0x0100);
     EXPECT_EQ(screen[50 * ScreenWidth + 66], 0);
     camera.closeViewport();
@@ -428,7 +428,7 @@ TEST_F(Camera, TextureOnlyPolygonIsFilledOnTheTarget) {
     FakeOwner owner(pixmaps);
     const int first = addWall(20, -5, 5, 5);
     addPolygon(Texture24, textured(owner.handle.handle(), 1, 2), {first, first + 1, first + 2, first + 3});
-    camera.render(FarthestByCutMeanZ, Filter::Moving);
+    camera.render(FarthestByCutMeanZ, Filter::Moving, Picture::Faithful);
     const auto pixel = [&](int x, int y) { return screen[static_cast<size_t>(y) * ScreenWidth + x]; };
     EXPECT_EQ(pixel(66, 50), 0x0100);
     EXPECT_EQ(pixel(93, 69), 0x010F);
@@ -457,7 +457,7 @@ TEST_F(Camera, TransparencyFlagKeepsTheBackgroundUnderTexelZero) {
         camera.allocateBuffers(1, 4, 4, 76);
         const int first = addWall(20, -5, 5, 5);
         addPolygon(Texture24, textured(owner.handle.handle(), 1, c.flags), {first, first + 1, first + 2, first + 3});
-        camera.render(FarthestByCutMeanZ, Filter::Moving);
+        camera.render(FarthestByCutMeanZ, Filter::Moving, Picture::Faithful);
         EXPECT_EQ(screen[60 * ScreenWidth + 80], c.expected);
     }
 }
@@ -476,7 +476,7 @@ TEST_F(Camera, TextureIsDrawnOnlyFromAWholeLoanOnASixteenBitTarget) {
         camera.allocateBuffers(1, 4, 4, 76);
         const int first = addWall(20, -5, 5, 5);
         addPolygon(Texture24, textured(owner.handle.handle(), 1, 2), {first, first + 1, first + 2, first + 3});
-        camera.render(FarthestByCutMeanZ, Filter::Moving);
+        camera.render(FarthestByCutMeanZ, Filter::Moving, Picture::Faithful);
         EXPECT_EQ(screen[60 * ScreenWidth + 80], 0);
         EXPECT_EQ(pixmaps.unlocks, 1);
         EXPECT_EQ(pixmaps.drawn.empty(), !c.drawn);
@@ -535,7 +535,7 @@ TEST_F(Camera, HostileGeometryNeverWritesOutsideTheTarget) {
             }
             addPolygon(type, attributes, numbers);
         }
-        camera.render(FarthestByCutMeanZ, filter);
+        camera.render(FarthestByCutMeanZ, filter, Picture::Faithful);
     }
     for (int x = 0; x < ScreenWidth; ++x) {
         ASSERT_EQ(guarded[x], Guard);
@@ -549,7 +549,7 @@ TEST_F(Camera, HostileGeometryNeverWritesOutsideTheTarget) {
 TEST_F(Camera, ColourPolygonsFillOrOutlineTheirRectangle) {
     const int first = addWall(20, -5, 5, 5);
     addPolygon(FlatColourPolygon, {255, 128, 0}, {first, first + 1, first + 2, first + 3});
-    camera.render(FarthestByCutMeanZ, Filter::Moving);
+    camera.render(FarthestByCutMeanZ, Filter::Moving, Picture::Faithful);
     const std::vector<std::pair<int, int>> filled = drawnPixels();
     EXPECT_EQ(filled.size(), 28u * 20);
     EXPECT_EQ(pixel(WallLeft, WallTop), pack565(255, 128, 0));
@@ -559,7 +559,7 @@ TEST_F(Camera, ColourPolygonsFillOrOutlineTheirRectangle) {
     camera.allocateBuffers(8, 32, 4, 76);
     const int again = addWall(20, -5, 5, 5);
     addPolygon(OutlinePolygon, {0, 255, 0}, {again, again + 1, again + 2, again + 3});
-    camera.render(FarthestByCutMeanZ, Filter::Moving);
+    camera.render(FarthestByCutMeanZ, Filter::Moving, Picture::Faithful);
     int border = 0;
     for (const auto& [x, y] : drawnPixels()) {
         EXPECT_TRUE(x == WallLeft || x == WallRight || y == WallTop || y == WallBottom) << x << ", " << y;
@@ -574,7 +574,7 @@ TEST_F(Camera, CornerColoursAreCarriedToTheCornerPixels) {
     const int first = addWall(20, -5, 5, 5);  // bottom left, bottom right, top right, top left
     addPolygon(CornerColourPolygon, {0, 0, 255, 255, 0, 0, 255, 255, 255, 0, 255, 0},
                {first, first + 1, first + 2, first + 3});
-    camera.render(FarthestByCutMeanZ, Filter::Moving);
+    camera.render(FarthestByCutMeanZ, Filter::Moving, Picture::Faithful);
     EXPECT_EQ(pixel(WallLeft, WallBottom), pack565(0, 0, 255));
     EXPECT_EQ(pixel(WallRight, WallTop), pack565(255, 255, 255));
     EXPECT_EQ(pixel(WallLeft, WallTop), pack565(0, 255, 0));
@@ -585,7 +585,7 @@ TEST_F(Camera, CornerColoursAreCarriedToTheCornerPixels) {
     camera.allocateBuffers(8, 32, 4, 76);
     const int again = addWall(20, -5, 5, 5);
     addPolygon(CornerColourPolygon, {200, 0, 0, 200, 0, 0, 40, 0, 0, 40, 0, 0}, {again, again + 1, again + 2, again + 3});
-    camera.render(FarthestByCutMeanZ, Filter::Moving);
+    camera.render(FarthestByCutMeanZ, Filter::Moving, Picture::Faithful);
     const auto byteAt = [&](int x, int y) { return reinterpret_cast<const uint8_t*>(screen.data())[y * 2 * ScreenWidth + x]; };
     EXPECT_EQ(byteAt(WallLeft, WallBottom), 0x60 + (200 >> 4));
     EXPECT_EQ(byteAt(WallRight, WallTop), 0x60 + (40 >> 4));
@@ -614,7 +614,7 @@ TEST_F(Camera, LitTexturesAreLitByTheirCornerRecords) {
         std::vector<uint8_t> attributes = textured(owner.handle.handle(), 1, 0);
         if (!c.lighting.empty()) std::memcpy(&attributes[12], c.lighting.data(), c.lighting.size() * 4);
         addPolygon(c.type, attributes, {first, first + 1, first + 2, first + 3});
-        camera.render(FarthestByCutMeanZ, Filter::Moving);
+        camera.render(FarthestByCutMeanZ, Filter::Moving, Picture::Faithful);
         EXPECT_EQ(pixel(80, 60), c.expected);
         EXPECT_EQ(pixel(WallLeft, WallTop), c.expected);
         EXPECT_EQ(pixmaps.drawn, (std::vector<int>{FakePixmaps::Id}));
@@ -640,7 +640,7 @@ TEST_F(Camera, TexturedRectanglesStretchTheirPixmapOverTheirCorners) {
         std::memcpy(&attributes[4], &id, 4);
         std::memcpy(&attributes[8], &c.flags, 4);
         addPolygon(TexturedRectangle, attributes, {first, first + 1, first + 2, first + 3});
-        camera.render(FarthestByCutMeanZ, Filter::Moving);
+        camera.render(FarthestByCutMeanZ, Filter::Moving, Picture::Faithful);
         EXPECT_EQ(pixel(WallLeft, WallTop), c.topLeft);
         EXPECT_EQ(pixel(WallRight, WallBottom), c.bottomRight);
     }
@@ -656,7 +656,7 @@ TEST_F(Camera, TexturedRectanglesStretchTheirPixmapOverTheirCorners) {
     std::memcpy(&attributes[4], &id, 4);
     std::memcpy(&attributes[8], &flags, 4);
     addPolygon(TexturedRectangle, attributes, {first, first + 1, first + 2, first + 3});
-    camera.render(FarthestByCutMeanZ, Filter::Moving);
+    camera.render(FarthestByCutMeanZ, Filter::Moving, Picture::Faithful);
     EXPECT_EQ(pixel(80, 60), 0xAAAA);
 }
 
@@ -681,7 +681,7 @@ TEST_F(Camera, BillboardsAreUprightScaledAndCentredOnTheirVertex) {
         std::memcpy(&attributes[4], &id, 4);
         std::memcpy(&attributes[8], &c.factor, 4);
         addPolygon(BillboardPrimitive, attributes, {vertex});
-        camera.render(FarthestByCutMeanZ, Filter::Moving);
+        camera.render(FarthestByCutMeanZ, Filter::Moving, Picture::Faithful);
         int covered = 0;
         for (int y = 0; y < ScreenHeight; ++y)
             for (int x = 0; x < ScreenWidth; ++x) {
@@ -710,6 +710,6 @@ TEST_F(Camera, PolygonsWithAnInfiniteVertexAreDropped) {
     const uint8_t mask[3] = {1, 1, 1};
     camera.projectBufferedVertices(first, mask, &doubling);
     addPolygon(FlatColourPolygon, {255, 255, 255}, {first + 1, first + 2, first + 3});
-    camera.render(FarthestByCutMeanZ, Filter::Moving);
+    camera.render(FarthestByCutMeanZ, Filter::Moving, Picture::Faithful);
     EXPECT_TRUE(drawnPixels().empty());
 }

@@ -22,6 +22,7 @@ public:
         int type;
         int fullyInside;
         Filter filter;
+        Picture picture;
     };
 
     RecordingProjector()
@@ -29,8 +30,9 @@ public:
 
     void perspective(Vector3D& p) override { p = {100.0f * p.x / p.z, -100.0f * p.y / p.z, p.z}; }
     void inversePerspective(Vector3D& p) override { p = {p.x * p.z / 100.0f, -p.y * p.z / 100.0f, p.z}; }
-    void drawPolygon(const int* numbers, const uint8_t* record, int fullyInside, Filter filter) override {
-        Drawn d{{}, record[0], fullyInside, filter};
+    void drawPolygon(const int* numbers, const uint8_t* record, int fullyInside, Filter filter,
+                     Picture picture) override {
+        Drawn d{{}, record[0], fullyInside, filter, picture};
         for (int i = 0; i < slotsPerPolygon() && numbers[i] != 0; ++i) d.vertices.push_back(numbers[i]);
         drawn.push_back(d);
     }
@@ -139,7 +141,7 @@ TEST(Projector3D, EachFrameAfterFreeBuffersStartsEmpty) {
     projector.addVertices(square(20, 1, 100));  // right of the view: codes not 0
     ASSERT_NE(projector.addPolygonOf({1, 2, 3, 4}), nullptr);
     ASSERT_NE(projector.addPolygonOf({5, 6, 7, 8}), nullptr);
-    projector.render(FarthestByCutMeanZ, Filter::Moving);
+    projector.render(FarthestByCutMeanZ, Filter::Moving, Picture::Faithful);
     ASSERT_EQ(projector.drawn.size(), 1u);
     projector.freeBuffers();
 
@@ -164,7 +166,7 @@ TEST(Projector3D, EachFrameAfterFreeBuffersStartsEmpty) {
         int* slots = projector.addPolygonOf({1, 2, 3});
         ASSERT_NE(slots, nullptr);
         for (int i = 3; i < f.slots; ++i) EXPECT_EQ(slots[i], 0);
-        projector.render(FarthestByCutMeanZ, Filter::Moving);
+        projector.render(FarthestByCutMeanZ, Filter::Moving, Picture::Faithful);
         ASSERT_EQ(projector.drawn.size(), 1u);
         EXPECT_EQ(projector.drawn[0].vertices, (std::vector<int>{1, 2, 3}));
         projector.freeBuffers();
@@ -195,7 +197,7 @@ TEST(Projector3D, ClassifyPolygon) {
     }
 }
 
-TEST(Projector3D, RenderDropsOutsideSortsAndPassesTheFilterOn) {
+TEST(Projector3D, RenderDropsOutsideSortsAndPassesTheFilterAndPictureOn) {
     RecordingProjector projector;
     projector.allocateBuffers(4, 16, 4, 3);
     projector.addVertices(square(20, 1));      // 1-4: far, inside
@@ -206,9 +208,10 @@ TEST(Projector3D, RenderDropsOutsideSortsAndPassesTheFilterOn) {
     projector.addPolygonOf({9, 10, 11, 12});
     projector.addPolygonOf({1, 2, 3, 0}, 2);   // a triangle in a four-slot record
     projector.addPolygonOf({13, 14, 15, 16});
-    projector.render(FarthestByCutMeanZ, Filter::Moving);
+    projector.render(FarthestByCutMeanZ, Filter::Moving, Picture::Faithful);
     ASSERT_EQ(projector.drawn.size(), 3u);
     for (const auto& d : projector.drawn) EXPECT_EQ(d.filter, Filter::Moving);
+    for (const auto& d : projector.drawn) EXPECT_EQ(d.picture, Picture::Faithful);
     EXPECT_EQ(projector.drawn[0].vertices, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(projector.drawn[0].type, 2);
     EXPECT_EQ(projector.drawn[0].fullyInside, 1);
@@ -218,10 +221,13 @@ TEST(Projector3D, RenderDropsOutsideSortsAndPassesTheFilterOn) {
     EXPECT_EQ(projector.drawn[2].fullyInside, 0);
 
     projector.drawn.clear();
-    projector.render(NearestByLeastZ, Filter::AtRest);
+    projector.render(NearestByLeastZ, Filter::AtRest, Picture::Enhanced);
     ASSERT_EQ(projector.drawn.size(), 3u);
     EXPECT_EQ(projector.drawn[2].vertices, (std::vector<int>{1, 2, 3}));
-    for (const auto& d : projector.drawn) EXPECT_EQ(d.filter, Filter::AtRest);  // the frame's filter, for every polygon
+    for (const auto& d : projector.drawn) {  // the frame's filter and picture, for every polygon
+        EXPECT_EQ(d.filter, Filter::AtRest);
+        EXPECT_EQ(d.picture, Picture::Enhanced);
+    }
 }
 
 TEST(Projector3D, SortDepthByMode) {
@@ -503,12 +509,25 @@ TEST(Projector3D, DepthBuffer) {
     EXPECT_EQ(projector.depthRow(0, 0, 0), nullptr);
     projector.setDepthBufferSize(8, 4);
     ASSERT_EQ(projector.allocateDepthBuffer(), 1);
-    float* row = projector.depthRow(2, 7, 3);
+    uint32_t* row = projector.depthRow(2, 7, 3);
     ASSERT_NE(row, nullptr);
-    for (int x = 0; x < 6; ++x) EXPECT_EQ(row[x], 1.0e10f);
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(row[x], 0u);  // nothing drawn
     EXPECT_EQ(projector.depthRow(2, 8, 3), nullptr);
     EXPECT_EQ(projector.depthRow(-1, 2, 0), nullptr);
     EXPECT_EQ(projector.depthRow(0, 0, 4), nullptr);
+
+    // The next frame of the same size starts with nothing drawn where this one drew; one of
+    // another size gets a buffer of its own.
+    for (int x = 0; x < 6; ++x) row[x] = 7;
+    projector.depthRow(0, 0, 1)[0] = 9;
+    ASSERT_EQ(projector.prepareDepthBuffer(8, 4), 1);
+    EXPECT_EQ(projector.depthRow(2, 7, 3), row);
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(row[x], 0u);
+    EXPECT_EQ(projector.depthRow(0, 0, 1)[0], 0u);
+    ASSERT_EQ(projector.prepareDepthBuffer(16, 8), 1);
+    EXPECT_NE(projector.depthRow(15, 15, 7), nullptr);
+    EXPECT_EQ(projector.depthRow(15, 15, 7)[0], 0u);
+
     projector.freeDepthBuffer();
     EXPECT_EQ(projector.depthRow(0, 0, 0), nullptr);
 }

@@ -3,6 +3,7 @@
 // depth sort, clipping, outlines) and the span fillers. Next to it, a trivial nearest-texel
 // loop over the same number of pixels and, where OSMesa was found, the same box drawn by
 // Mesa's llvmpipe on one thread and on all processors; compare per pixel within one run.
+// The frame also comes in the enhanced picture, set against the faithful one.
 #include "FourWallScene.h"
 
 #if defined(KELMIRA_OSMESA)
@@ -27,13 +28,13 @@ void reportPixels(benchmark::State& state, double pixels) {
                                                                        benchmark::Counter::kInvert);
 }
 
-void FourWallFrame(benchmark::State& state) {
+void drawFrames(benchmark::State& state, Picture picture) {
     Frame frame;
     WallScene scene;
     FourWallCamera camera;
     const Filter filter = state.range(0) ? Filter::AtRest : Filter::Moving;
     for (auto _ : state) {
-        if (!camera.draw(scene, filter)) {
+        if (!camera.draw(scene, filter, picture)) {
             state.SkipWithError("allocateBuffers failed");
             break;
         }
@@ -45,6 +46,10 @@ void FourWallFrame(benchmark::State& state) {
     }
     reportPixels(state, (Width - 1) * (Height - 1));
 }
+
+void FourWallFrame(benchmark::State& state) { drawFrames(state, Picture::Faithful); }
+// The same frame in the enhanced picture (per-pixel depth, perspective-correct textures).
+void EnhancedFourWallFrame(benchmark::State& state) { drawFrames(state, Picture::Enhanced); }
 
 // Per pixel: one texel read and one write, 16.16 coordinates, no error stepping.
 void TrivialNearest(benchmark::State& state) {
@@ -116,6 +121,14 @@ public:
         std::printf("\nPer pixel, in this run (the fastest repetition of each):\n");
         row("FourWallFrame/atRest:0", "moving ", 1.1, "nearest");
         row("FourWallFrame/atRest:1", "at rest", 2.5, "linear");
+        for (const char* rest : {"0", "1"}) {
+            const std::string faithful = std::string("FourWallFrame/atRest:") + rest, enhanced = "Enhanced" + faithful;
+            if (!m_nsPerPixel.count(faithful) || !m_nsPerPixel.count(enhanced)) continue;
+            const double ratio = m_nsPerPixel[enhanced] / m_nsPerPixel[faithful];
+            std::printf("  EnhancedFourWallFrame %s / FourWallFrame %5.2f", *rest == '0' ? "moving " : "at rest", ratio);
+            if (*rest == '0') std::printf(" (goal <= 2.0)%s", ratio <= 2.0 ? "" : " MISSED");
+            std::printf("\n");
+        }
     }
 
 private:
@@ -141,6 +154,7 @@ private:
 
 BENCHMARK(TrivialNearest);
 BENCHMARK(FourWallFrame)->ArgName("atRest")->Arg(0)->Arg(1);
+BENCHMARK(EnhancedFourWallFrame)->ArgName("atRest")->Arg(0)->Arg(1);
 #if defined(KELMIRA_OSMESA)
 BENCHMARK_CAPTURE(Llvmpipe, nearest/oneThread, LlvmpipePeer::Sampling::Nearest, LlvmpipePeer::Threads::OneThread)
     ->UseManualTime();

@@ -107,16 +107,19 @@ struct Step {
     const char* frame;
 };
 
-// A scene file under tests/golden/scenes and the steps played on it. Frames come from
-// the start (the mouse never moves, so the first frames are drawn as while moving and
-// the frame of the redraw timer after a second of rest is the filtered one).
+// A scene file under tests/golden/scenes, the steps played on it and the options render
+// is given besides. Frames come from the start (the mouse never moves, so the first frames
+// are drawn as while moving and the frame of the redraw timer after a second of rest is the
+// filtered one).
 struct GoldenCase {
     const char* name;
     const char* scene;
     std::vector<Step> steps;
+    std::vector<std::string> options = {};
 };
 
 const std::vector<Step> MovingThenAtRest = {{"wait 300\n", "moving"}, {"wait 1500\n", "rest"}};
+const std::vector<std::string> Enhanced = {"--picture", "enhanced"};
 
 const GoldenCase Cases[] = {
     {"ColourPolygons", "colours/colours.cfg", MovingThenAtRest},
@@ -128,6 +131,19 @@ const GoldenCase Cases[] = {
     {"StrokeFigure", "strokes/strokes.cfg", {{"wait 300\n", "moving"}}},
     {"Billboard", "billboard/billboard.cfg",
      {{"wait 300\n", "moving"}, {"wait 1500\n", "rest"}, {"key UP\nkey UP\nkey UP\nkey LEFT\nwait 10\n", "nearer"}}},
+    // A picture in front of a wall that the painter's sort draws over it.
+    {"Depth", "depth/depth.cfg", {{"wait 300\n", "moving"}}},
+    // The enhanced picture: per-pixel depth, perspective-correct textures, at rest bilinear
+    // in both axes and drawn at 3x, filtered down.
+    {"EnhancedDepth", "depth/depth.cfg", MovingThenAtRest, Enhanced},
+    {"EnhancedColourPolygons", "colours/colours.cfg", MovingThenAtRest, Enhanced},
+    {"EnhancedStoredColourRoom", "room/stored.cfg",
+     {{"wait 300\n", "moving"}, {"wait 1500\n", "rest"}, {"key LEFT\nkey LEFT\nkey LEFT\nwait 10\n", "turned"}},
+     Enhanced},
+    {"EnhancedFlatLitRoom", "room/flat-lit.cfg", MovingThenAtRest, Enhanced},
+    {"EnhancedSmoothLitRoom", "room/smooth-lit.cfg", MovingThenAtRest, Enhanced},
+    {"EnhancedOutlineRoom", "room/outline.cfg", MovingThenAtRest, Enhanced},
+    {"EnhancedBillboard", "billboard/billboard.cfg", MovingThenAtRest, Enhanced},
 };
 
 void PrintTo(const GoldenCase& c, std::ostream* out) { *out << c.name; }
@@ -143,10 +159,11 @@ TEST_P(GoldenFrames, MatchTheStoredFrames) {
         events += std::string(step.events) + "shot " + output + "/" + c.name + "-" + step.frame + ".png\n";
     std::ofstream(output + "/events.txt") << events;
     const std::string scene = std::string(GOLDEN_SOURCE_DIR) + "/scenes/" + c.scene;
-    ASSERT_EQ(runKelmira({"render", scene, "--out", output + "/last.png", "--width", std::to_string(FrameWidth),
-                          "--height", std::to_string(FrameHeight), "--events", output + "/events.txt"},
-                         output + "/kelmira.log"),
-              0)
+    std::vector<std::string> arguments = {"render", scene, "--out", output + "/last.png", "--width",
+                                          std::to_string(FrameWidth), "--height", std::to_string(FrameHeight),
+                                          "--events", output + "/events.txt"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    ASSERT_EQ(runKelmira(arguments, output + "/kelmira.log"), 0)
         << "see " << output << "/kelmira.log";
 
     for (const Step& step : c.steps) {

@@ -150,6 +150,12 @@ TEST_F(Check, ABrokenSiteIsReportedLineByLine) {
     write(broken / "figure.stk", "banana\nstroke 0 0 0 0 0 50 1 0 0\n");
     write(broken / "lonely.cfg", "objectstotal 1\nobject empty.txt 0 0 0\n");
     write(broken / "empty.txt", "// nothing here\n");
+    // The first room's plain walls in PCX, which the image store reads whole when it is
+    // added: a picture of its own, without a problem.
+    fs::copy_file(KELMIRA_PIXMAP_FIXTURES "/magick8.pcx", broken / "wall.pcx");
+    std::string firstRoom = readAll(broken / "room1-1.txt");
+    firstRoom.replace(firstRoom.find("texture wall.jpg"), 16, "texture wall.pcx");
+    write(broken / "room1-1.txt", firstRoom);
 
     EXPECT_EQ(check("old"), 1) << err;
     std::vector<std::string> expected = {
@@ -169,7 +175,7 @@ TEST_F(Check, ABrokenSiteIsReportedLineByLine) {
     expected.push_back("old/gallery.cfg:18: the model room1-1.txt is never shown: its sphere lies inside that of "
                        "room1-1.txt (line 10), which comes first");
     expected.push_back("old/lonely.cfg:2: the model empty.txt holds nothing to draw: its sphere shows nothing");
-    expected.push_back("kelmira check: 30 problems in 2 of 2 scenes (8 entries, 7 pictures and 3 links looked at)");
+    expected.push_back("kelmira check: 30 problems in 2 of 2 scenes (8 entries, 8 pictures and 3 links looked at)");
     EXPECT_EQ(linesOf(out), expected);
     EXPECT_EQ(err, "");
 

@@ -106,16 +106,17 @@ TEST(CommandLine, TheManualsSynopsisIsTheUsage) {
 }
 
 TEST(ModuleLocation, BesideTheProgramsFolderUnlessTheEnvironmentNamesOne) {
-    struct Case { const char* program; const char* variable; std::string module; };
+    struct Case { const char* program; const char* variable; std::string module, webFiles; };
     const Case cases[] = {
-        {"/opt/kelmira/bin/kelmira", nullptr, "/opt/kelmira/lib/kelmira/NPKelmira.so"},
-        {"/usr/bin/kelmira", "", "/usr/lib/kelmira/NPKelmira.so"},
-        {"/usr/bin/kelmira", "/home/me/NPKelmira.so", "/home/me/NPKelmira.so"},
-        {"", nullptr, ""},
+        {"/opt/kelmira/bin/kelmira", nullptr, "/opt/kelmira/lib/kelmira/NPKelmira.so", "/opt/kelmira/share/kelmira/web"},
+        {"/usr/bin/kelmira", "", "/usr/lib/kelmira/NPKelmira.so", "/usr/share/kelmira/web"},
+        {"/usr/bin/kelmira", "/home/me/mine", "/home/me/mine", "/home/me/mine"},
+        {"", nullptr, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program);
         EXPECT_EQ(modulePathFor(c.program, c.variable), c.module);
+        EXPECT_EQ(webFilesFolderFor(c.program, c.variable), c.webFiles);
     }
 }
 

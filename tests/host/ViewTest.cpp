@@ -377,9 +377,17 @@ TEST_F(ViewUnderXvfb, TheViewpointKeyTellsWhereTheViewIs) {
     ASSERT_TRUE(findWindow("index.html - Kelmira", window)) << said();
     ASSERT_TRUE(movePointer(window.x + window.width / 2, window.y + window.height / 2));
 
-    // Until the scene has started there is no viewpoint to tell; then there is one.
-    ASSERT_TRUE(eventually([&] { return xdotool({"key", "v"}) && !readAll(root / "out.txt").empty(); })) << said();
-    EXPECT_EQ(readAll(root / "out.txt"), "0,10,0,3,0\n");
+    // Until the scene has started there is no viewpoint to tell; then there is one for each
+    // press (a press made while the last was on its way may tell it once more).
+    auto told = [&] {
+        std::vector<std::string> lines;
+        std::stringstream text(readAll(root / "out.txt"));
+        for (std::string line; std::getline(text, line);) lines.push_back(line);
+        return lines;
+    };
+    ASSERT_TRUE(eventually([&] { return xdotool({"key", "v"}) && !told().empty(); })) << said();
+    const std::vector<std::string> first = told();
+    EXPECT_EQ(first, std::vector<std::string>(first.size(), "0,10,0,3,0"));
     EXPECT_TRUE(findWindow("index.html - Kelmira - at 0,10,0,3,0 (copied)", window, nullptr, 5000));
     std::string clipboard;
     EXPECT_EQ(run({"xclip", "-o", "-selection", "clipboard"}, &clipboard), 0);
@@ -387,7 +395,7 @@ TEST_F(ViewUnderXvfb, TheViewpointKeyTellsWhereTheViewIs) {
 
     // The key gives the current viewpoint, not the one the view started at.
     ASSERT_TRUE(xdotool({"key", "Left", "v"}));
-    EXPECT_TRUE(eventually([&] { return readAll(root / "out.txt") == "0,10,0,3,0\n0,10,0,6,0\n"; })) << said();
+    EXPECT_TRUE(eventually([&] { return !told().empty() && told().back() == "0,10,0,6,0"; })) << said();
     ASSERT_TRUE(xdotool({"key", "Escape"}));
     EXPECT_EQ(reap(program, 10000), 0) << said();
     ender.pid = -1;

@@ -340,13 +340,14 @@ TEST(ColorPolygons3DLit, BackFacesOffDropsPolygonsLitFromBehind) {
     addQuad(mesh, quadAt(6, false), {{100, 100, 100}}, {{50, 50, 50}});
     mesh.setShadingMethod(CornerLit);
     Transform3D identity;
-    for (int backFaces : {1, 0}) {
-        SCOPED_TRACE(backFaces);
-        RecordingCamera camera;
-        mesh.setBackFaces(backFaces);
-        mesh.draw(camera, identity);
-        EXPECT_EQ(camera.polygons.size(), backFaces ? 2u : 1u);
-    }
+    RecordingCamera both, front;
+    mesh.setBackFaces(1);
+    mesh.draw(both, identity);
+    ASSERT_EQ(both.polygons.size(), 2u);
+    mesh.setBackFaces(0);
+    mesh.draw(front, identity);
+    ASSERT_EQ(front.polygons.size(), 1u);
+    EXPECT_EQ(front.slotsOf(0), both.slotsOf(0));  // the quad lit from the front stays
 }
 
 TEST(ColorPolygons3DLit, LightingIsKeptBetweenDrawsOnlyWhenAsked) {

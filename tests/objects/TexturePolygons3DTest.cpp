@@ -436,7 +436,7 @@ TEST(TexturePolygons3DCamera, AWallIsTexturedOnTheScreen) {
     ASSERT_EQ(camera.allocateBuffers(polygons, vertices, slots, attributeBytes), 1);
     Transform3D identity;
     textured.mesh.draw(camera, identity);
-    camera.render(FarthestByCutMeanZ, Filter::Moving);
+    camera.render(FarthestByCutMeanZ, Filter::Moving, Picture::Faithful);
 
     // The wall (-5..5 across and up, camera z = 30) covers 66..93 x 50..69.
     const auto pixel = [&](int x, int y) { return screen[static_cast<size_t>(y) * Width + x]; };

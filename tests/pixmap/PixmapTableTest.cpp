@@ -215,6 +215,13 @@ TEST_F(PixmapTableTest, KeptSwapFileIsWrittenOnceAndDeletedWithTheTable) {
         EXPECT_FALSE(fileExists("z_m_0001.i_g"));
         ASSERT_EQ(table.swapOut(id), 1);
         EXPECT_TRUE(fileExists("z_m_0001.i_g"));
+        // A removed pixmap takes its kept file with it.
+        writeBpc("b.bpc", 4);
+        const int other = table.addFile("b.bpc", nullptr, nullptr, PixmapKind::None, false, true);
+        ASSERT_EQ(table.swapOut(other), 1);
+        ASSERT_TRUE(fileExists("z_m_0002.i_g"));
+        ASSERT_EQ(table.remove(other), 1);
+        EXPECT_FALSE(fileExists("z_m_0002.i_g"));
     }
     EXPECT_FALSE(fileExists("z_m_0001.i_g"));
 }

@@ -31,6 +31,8 @@ struct Seen {
     std::vector<std::string> viewpointsGone;  // in viewpointText form, with the frames due then
     Viewpoint current{1, 2, 3, 4, 5};
     std::vector<std::string> checks;  // scene check calls, with starts among them
+    std::vector<std::string> pictures;  // pictures set, with the frames due then
+    PictureMode picture = PictureMode::Enhanced;  // what the viewer tells
 } seen;
 
 void* allocate(uint32 size) { return seen.failAllocation ? nullptr : std::malloc(size); }
@@ -54,6 +56,14 @@ int goTo(const Viewpoint& viewpoint) {
 }
 int currentlyAt(Viewpoint& viewpoint) {
     viewpoint = seen.current;
+    return 1;
+}
+int pictureSet(PictureMode mode) {
+    seen.pictures.push_back(std::string(pictureModeName(mode)) + " after " + std::to_string(seen.framesDue));
+    return 1;
+}
+int pictureTold(PictureMode& mode) {
+    mode = seen.picture;
     return 1;
 }
 void checkGiven(SceneCheck* check) { seen.checks.push_back(check ? "check given" : "check taken"); }
@@ -80,7 +90,8 @@ protected:
         seen = Seen();
         desktop::setBackend(&backend);
         desktop::reset();
-        registerViewerHooks({start, shutdown, arrived, frameDue, viewerProcedure, goTo, currentlyAt, checkGiven, checkStep});
+        registerViewerHooks({start, shutdown, arrived, frameDue, viewerProcedure, goTo, currentlyAt, checkGiven, checkStep,
+                             pictureSet, pictureTold});
         plugin.size = sizeof plugin;
         browser.size = sizeof browser;
         browser.version = 9;
@@ -284,6 +295,41 @@ TEST_F(InstanceTest, ViewpointIsWhereTheViewerStartsAndCanBeMovedAndRead) {
     EXPECT_EQ(plugin.setvalue(&instance, NPNVkelmiraViewpoint, &start), NPERR_NO_ERROR);
     EXPECT_EQ(seen.viewpointsGone.size(), 2u);
     plugin.destroy(&other, nullptr);
+}
+
+// The picture asked for before the scene arrives is the one its viewer draws from the
+// first frame (faithful when none was asked for); one asked for later reaches the running
+// viewer. A value that names no picture is refused whole, whatever its bytes.
+TEST_F(InstanceTest, PictureIsWhatTheViewerDrawsAndCanBeChangedAndRead) {
+    ASSERT_EQ(create(), NPERR_NO_ERROR);
+    plugin.setwindow(&instance, &npWindow);
+    PictureMode read = PictureMode::Faithful;
+    EXPECT_EQ(plugin.getvalue(&instance, NPPVkelmiraPicture, &read), NPERR_GENERIC_ERROR);  // no viewer yet
+    const PictureMode enhanced = PictureMode::Enhanced;
+    ASSERT_EQ(plugin.setvalue(&instance, NPNVkelmiraPicture, const_cast<PictureMode*>(&enhanced)), NPERR_NO_ERROR);
+    EXPECT_TRUE(seen.pictures.empty());
+    deliver("scene.cfg");
+    EXPECT_EQ(seen.pictures, std::vector<std::string>{"enhanced after 0"});
+    ASSERT_EQ(plugin.getvalue(&instance, NPPVkelmiraPicture, &read), NPERR_NO_ERROR);
+    EXPECT_EQ(read, seen.picture);
+
+    for (const int32_t bad : {2, -1, 0x100}) {
+        int32_t value = bad;
+        EXPECT_EQ(plugin.setvalue(&instance, NPNVkelmiraPicture, &value), NPERR_INVALID_PARAM) << bad;
+    }
+    EXPECT_EQ(plugin.setvalue(&instance, NPNVkelmiraPicture, nullptr), NPERR_INVALID_PARAM);
+    EXPECT_EQ(plugin.getvalue(&instance, NPPVkelmiraPicture, nullptr), NPERR_INVALID_PARAM);
+    int32_t faithful = 0;
+    ASSERT_EQ(plugin.setvalue(&instance, NPNVkelmiraPicture, &faithful), NPERR_NO_ERROR);
+    EXPECT_EQ(seen.pictures, (std::vector<std::string>{"enhanced after 0", "faithful after 1"}));
+
+    // A scene for a new instance that asked for nothing starts faithful.
+    plugin.destroy(&instance, nullptr);
+    seen.pictures.clear();
+    ASSERT_EQ(create(), NPERR_NO_ERROR);
+    plugin.setwindow(&instance, &npWindow);
+    deliver("scene.cfg");
+    EXPECT_EQ(seen.pictures, std::vector<std::string>{"faithful after 1"});  // before the second first frame
 }
 
 TEST_F(InstanceTest, ValuesOfOtherBrowsersAndBadViewpointsAreRefused) {

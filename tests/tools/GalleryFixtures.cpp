@@ -26,7 +26,7 @@ ScratchFolder::~ScratchFolder() {
     if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
 }
 
-CommandResult runGallery(const std::vector<std::string>& arguments) {
+CommandResult runGallery(const std::vector<std::string>& arguments, const char* webFilesFolder) {
     std::vector<std::string> words = {"gallery"};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -34,7 +34,7 @@ CommandResult runGallery(const std::vector<std::string>& arguments) {
     argv.push_back(nullptr);
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
-    const int exitCode = runGalleryCommand(static_cast<int>(words.size()), argv.data());
+    const int exitCode = runGalleryCommand(static_cast<int>(words.size()), argv.data(), webFilesFolder);
     const std::string output = testing::internal::GetCapturedStdout();
     return {exitCode, testing::internal::GetCapturedStderr(), output};
 }

@@ -24,8 +24,9 @@ struct CommandResult {
     std::string output;  // what went to standard output
 };
 
-// Runs `kelmira gallery` with the given arguments (argv[0] is added).
-CommandResult runGallery(const std::vector<std::string>& arguments);
+// Runs `kelmira gallery` with the given arguments (argv[0] is added); webFilesFolder stands
+// for the web edition installed with the program.
+CommandResult runGallery(const std::vector<std::string>& arguments, const char* webFilesFolder = nullptr);
 
 std::string readText(const std::string& path);
 void writeText(const std::string& path, const std::string& text);

@@ -201,6 +201,18 @@ TEST(GalleryInput, WebGalleryCarriesTheScriptLineAndTheBuiltFiles) {
     EXPECT_LT(page.find("<embed src="), script);  // after the embed, so the page is whole when it runs
     EXPECT_EQ(page.find("<script", script + 1), std::string::npos);
 
+    // Without --web-files the folder the program was installed with is taken, when it
+    // holds the whole web edition; else --web is a usage error that names the folder.
+    const CommandResult installed = runGallery({"--synthetic", "2", "--out", folder / "installed", "--web"}, built.c_str());
+    ASSERT_EQ(installed.exitCode, 0) << installed.errors;
+    EXPECT_EQ(readText(folder / "installed/kelmira-module.wasm"), wasm);
+    std::filesystem::remove(built + "/kelmira.js");
+    const CommandResult missing = runGallery({"--synthetic", "2", "--out", folder / "missing", "--web"}, built.c_str());
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_NE(missing.errors.find("--web needs --web-files DIR"), std::string::npos) << missing.errors;
+    EXPECT_NE(missing.errors.find("no web edition in " + built), std::string::npos) << missing.errors;
+    EXPECT_FALSE(fileExists(folder / "missing"));
+
     // Without --web the page stays as old pages were.
     const CommandResult plain = runGallery({"--synthetic", "2", "--out", folder / "plain"});
     ASSERT_EQ(plain.exitCode, 0) << plain.errors;

@@ -117,6 +117,18 @@ NPError BrowserStandIn::viewpoint(Viewpoint& viewpoint) {
     return m_plugin.getvalue(&m_instance, NPPVkelmiraViewpoint, &viewpoint);
 }
 
+NPError BrowserStandIn::setPicture(PictureMode mode) { return m_plugin.setvalue(&m_instance, NPNVkelmiraPicture, &mode); }
+
+NPError BrowserStandIn::picture(PictureMode& mode) { return m_plugin.getvalue(&m_instance, NPPVkelmiraPicture, &mode); }
+
+NPError BrowserStandIn::setSceneCheck(SceneCheck* check) {
+    return m_plugin.setvalue(&m_instance, NPNVkelmiraSceneCheck, check);
+}
+
+NPError BrowserStandIn::sceneCheckStep(SceneCheck* check) {
+    return m_plugin.setvalue(&m_instance, NPNVkelmiraSceneCheckStep, check);
+}
+
 void BrowserStandIn::embed(const std::string& configName) {
     uint16 type = 0;
     m_plugin.newstream(&m_instance, MimeType, &m_stream, 0, &type);

@@ -11,6 +11,8 @@
 #include "platform/Desktop.h"
 #include "platform/HeadlessBackend.h"
 #include "plugin/NPAPI.h"
+#include "plugin/PictureMode.h"
+#include "plugin/SceneCheck.h"
 #include "plugin/Viewpoint.h"
 #include "platform/Win32.h"
 
@@ -41,6 +43,12 @@ public:
     // The instance's viewpoint, given and read through the plug-in table.
     NPError setViewpoint(Viewpoint viewpoint);
     NPError viewpoint(Viewpoint& viewpoint);
+    // The instance's picture, asked for and read through the plug-in table.
+    NPError setPicture(PictureMode mode);
+    NPError picture(PictureMode& mode);
+    // A scene check given to the instance, and one step of its walk.
+    NPError setSceneCheck(SceneCheck* check);
+    NPError sceneCheckStep(SceneCheck* check);
     // Serves the requests in the order they were made, and those they cause, until none
     // is left; a file missing from the folder fails its fetch. Returns how many were served.
     int deliverAll();

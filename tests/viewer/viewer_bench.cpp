@@ -57,9 +57,9 @@ public:
         : MainProjector(axis(model, 0), axis(model, 1), axis(model, 2), origin(model), view(model, 0),
                         view(model, 1), view(model, 2), nullptr, viewer.centreX, viewer.centreY,
                         static_cast<int>(viewer.centreX - 1), static_cast<int>(viewer.centreY - 1)) {}
-    void render(SortMode sortMode, Filter filter) override {
+    void render(SortMode sortMode, Filter filter, Picture picture) override {
         const auto start = std::chrono::steady_clock::now();
-        MainProjector::render(sortMode, filter);
+        MainProjector::render(sortMode, filter, picture);
         renderTime += std::chrono::steady_clock::now() - start;
     }
     std::chrono::duration<double> renderTime{0};

@@ -51,3 +51,26 @@ test('two viewers on one page run apart, each drawing what kelmira render draws 
     for (const file of ['/kelmira-module.wasm', '/gallery.cfg', '/room1-1.txt', '/pic003.jpg'])
         assert.strictEqual(server.fetches.get(file), 1, file);
 });
+
+test('the enhanced picture, asked for in the settings and turned by the P key, draws as kelmira render does', async (t) => {
+    const folder = support.makeGallery(24);
+    const server = await support.serve(folder);
+    const browser = await support.launch();
+    t.after(async () => { await browser.close(); await server.close(); });
+    // Moving and at rest in the enhanced picture, turned to the faithful one by the key and back.
+    const script = 'wait 300\nshot\nkey LEFT\nkey UP\nshot\nwait 1200\nshot\nkey P\nshot\nkey P\nwait 1200\nshot\n';
+    const expected = support.renderFrames(path.join(folder, 'index.html'), script, ['--picture', 'enhanced']);
+    const { page, log } = await support.openPage(browser, `${server.origin}/index.html`,
+        { clock: 'manual', picture: 'enhanced' });
+    const frames = await support.playEvents(page, script);
+    assert.strictEqual(frames.length, expected.length);
+    frames.forEach((frame, i) => support.assertSameFrame(frame, expected[i], `enhanced-${i}`));
+    assert.deepStrictEqual(log.filter((line) => /picture/.test(line)), []);
+
+    // A name the drop-in does not know is said in the console, and the faithful picture drawn.
+    const faithful = support.renderFrames(path.join(folder, 'index.html'), 'wait 300\nshot\n');
+    const other = await support.openPage(browser, `${server.origin}/index.html`, { clock: 'manual', picture: 'Enhanced' });
+    const [first] = await support.playEvents(other.page, 'wait 300\nshot\n');
+    support.assertSameFrame(first, faithful[0], 'unknown-picture');
+    assert.ok(other.log.some((line) => line.includes('unknown picture "Enhanced"; using \'faithful\'')), other.log.join('\n'));
+});

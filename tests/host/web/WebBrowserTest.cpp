@@ -104,7 +104,7 @@ protected:
         standIn::calls.clear();
         standIn::streamType = NP_ASFILEONLY;
         standIn::askDuringNotify.clear();
-        browser = std::make_unique<WebBrowser>(page, PluginEntryPoints{standIn::getEntryPoints, standIn::initialize,
+        browser = std::make_unique<WebBrowser>(page, ModuleEntryPoints{standIn::getEntryPoints, standIn::initialize,
                                                                         standIn::shutdown});
         ASSERT_EQ(browser->start(40, 30, {{"src", "a.cfg"}, {"width", "40"}, {"height", "30"}}, "application/x-Kelmira"),
                   NPERR_NO_ERROR);

@@ -37,7 +37,7 @@ EMSCRIPTEN_KEEPALIVE int bench_frames(int count, int atRest) {
     Bench& b = bench();
     const Filter filter = atRest ? Filter::AtRest : Filter::Moving;
     bool drawn = true;
-    for (int i = 0; i < count && drawn; ++i) drawn = b.camera.draw(b.scene, filter);
+    for (int i = 0; i < count && drawn; ++i) drawn = b.camera.draw(b.scene, filter, Picture::Faithful);
     return drawn && coversView(b.frame.pixels());
 }
 
