@@ -25,7 +25,7 @@ int spanSteps(int xl, int xr) { return xr > xl ? xr - xl : 1; }
 // The bytes of n 16-bit pixels from p: blocks of sizeof(Block) copies of the pixel as far
 // as they go, then pixel by pixel.
 template <typename Block>
-void fillPixels(uint8_t* p, size_t bytes, uint16_t pixel, Block block) {
+void fillPixels(uint8_t* p, size_t bytes, uint16_t pixel, const Block& block) {
     for (; bytes >= sizeof block; bytes -= sizeof block, p += sizeof block) std::memcpy(p, &block, sizeof block);
     for (; bytes > 0; bytes -= sizeof pixel, p += sizeof pixel) std::memcpy(p, &pixel, sizeof pixel);
 }
