@@ -15,7 +15,6 @@
 
 namespace {
 
-using depthspans::floorToInt64;
 using depthspans::SpanDepth;
 using depthspans::SpanValue;
 
