@@ -272,6 +272,28 @@ TEST(DepthFills, LightAsTheFaithfulFills) {
     }
 }
 
+// On a 5-5-5 target every pixel is the one a 5-6-5 target gets, converted, eight at a
+// time or one at a time, transparent or not.
+TEST(DepthFills, A555TargetGetsTheSamePixelsConverted) {
+    TestPixmap pixmap(16, 16);
+    for (int v = 0; v < 16; ++v) pixmap.texels[static_cast<size_t>(v) * 16 + 5] = 0;  // a column of colour 0
+    const std::vector<DepthPoint> points = rectangle(0.5f, 0, 37.5f, 3, 1);  // spans of 37 pixels
+    const std::vector<TextureVertex> records = {texture(0, 0), texture(15 * 256, 0), texture(15 * 256, 15 * 256),
+                                                texture(0, 15 * 256)};
+    for (const Transparency transparency : {Transparency::Opaque, Transparency::ZeroIsTransparent}) {
+        std::vector<uint16_t> seen[2];
+        for (const SixteenBitLayout layout : {SixteenBitLayout::Rgb565, SixteenBitLayout::Rgb555}) {
+            TestTarget target(40, 3, layout);
+            TestDepth depth(40, 3);
+            fillTexturedPolygonWithDepth(points.data(), 4, pixmap.map(), records.data(), transparency, Filter::Moving,
+                                         depth);
+            seen[layout == SixteenBitLayout::Rgb555] = target.pixels();
+        }
+        for (size_t i = 0; i < seen[0].size(); ++i)
+            EXPECT_EQ(seen[1][i], seen[0][i] == Untouched ? Untouched : to555(seen[0][i])) << i;
+    }
+}
+
 // Each pixel of the target is the rounded mean of its block of the frame, field by field.
 TEST(DepthFills, FilterDownAveragesEachBlock) {
     struct Case { SixteenBitLayout layout; int multiple; };
