@@ -498,11 +498,11 @@ void MainProjector::drawBillboard(const int* vertexNumbers, const uint8_t* recor
     // internal frame's pixels are 1 / multiple of the target's.
     const float z = bufferedVertex(vertexNumbers[0]).z;
     const int id = attributes.pixmapId;
-    const int width = truncateToInt(attributes.factor * pixmaps->getWidth(id) * (m_halfExtentX * distance / (halfWidth * z))) *
-                      m_multiple;
-    const int height =
-        truncateToInt(attributes.factor * pixmaps->getHeight(id) * (m_halfExtentY * distance / (halfHeight * z))) *
-        m_multiple;
+    const auto pixels = [this](double size) {
+        return m_multiple == 1 ? truncateToInt(size) : std::min(truncateToInt(size), OutlineLimit) * m_multiple;
+    };
+    const int width = pixels(attributes.factor * pixmaps->getWidth(id) * (m_halfExtentX * distance / (halfWidth * z)));
+    const int height = pixels(attributes.factor * pixmaps->getHeight(id) * (m_halfExtentY * distance / (halfHeight * z)));
     if (width < 1 || height < 1) return;
     const WholePixmap pixmap(*pixmaps, id);
     if (!pixmap.locked() || !pixmap.map().texels) return;

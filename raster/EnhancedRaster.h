@@ -14,11 +14,13 @@
 //   1 / 2^DepthToleranceShift of its depth, so that the later of two coplanar polygons
 //   wins as with the painter alone;
 // - u / z, v / z and 1 / z are carried across the screen, where they are affine, and u and
-//   v are divided out every PerspectiveSpanPixels pixels with affine steps between;
+//   v are divided out every PerspectiveSpanPixels pixels, or fewer where the depth changes
+//   faster (so that the affine steps between err by about a quarter pixel at most);
 // - texel k is centred on u = k: the nearest texel of u is floor(u + 1/2), and the bilinear
 //   blend at u mixes texels floor(u) and floor(u) + 1 by the fraction of u, so the two
 //   agree where they meet, in both axes.
-// Polygons are convex outlines; each is drawn as the fan of triangles from its first vertex.
+// Polygons are convex outlines, drawn whole where their vertices' quantities lie on one
+// plane, else as the fan of triangles from the first vertex.
 #pragma once
 
 #include "raster/Raster.h"

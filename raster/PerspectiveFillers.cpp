@@ -15,7 +15,6 @@
 
 namespace {
 
-using depthspans::floorToInt64;
 using depthspans::SpanDepth;
 using depthspans::SpanValue;
 
@@ -210,13 +209,16 @@ enum TexturedQuantity { InverseDepth, UOverZ, VOverZ, FirstLight };
 // The depth of eight pixels of a span in two groups of four lanes, from pixel k on.
 class DepthLanes {
 public:
+    // Multiples of the step, wrapping as lanes do: of a steep span only the lanes of its own
+    // pixels are used, and those lie between its ends.
     explicit DepthLanes(const SpanDepth& depth)
-        : m_depth(depth), m_low(_mm_set_epi32(3 * depth.step, 2 * depth.step, depth.step, 0)),
-          m_high(_mm_add_epi32(m_low, _mm_set1_epi32(4 * depth.step))) {}
+        : m_depth(depth), m_low(_mm_set_epi32(times(3, depth.step), times(2, depth.step), depth.step, 0)),
+          m_high(_mm_add_epi32(m_low, _mm_set1_epi32(times(4, depth.step)))) {}
     __m128i low(int k) const { return _mm_add_epi32(_mm_set1_epi32(m_depth.at(k)), m_low); }
     __m128i high(int k) const { return _mm_add_epi32(_mm_set1_epi32(m_depth.at(k)), m_high); }
 
 private:
+    static int32_t times(uint32_t k, int32_t step) { return static_cast<int32_t>(k * static_cast<uint32_t>(step)); }
     const SpanDepth& m_depth;
     __m128i m_low, m_high;  // the steps of the first four pixels and of the next four
 };

@@ -41,6 +41,10 @@ void FolderBrowser::attach(NPPluginFuncs* plugin, NPP instance) {
     m_instance = instance;
 }
 
+bool FolderBrowser::setPluginPicture(PictureMode picture) {
+    return m_plugin && m_plugin->setvalue && m_plugin->setvalue(m_instance, NPNVkelmiraPicture, &picture) == NPERR_NO_ERROR;
+}
+
 NPError FolderBrowser::getUrl(NPP, const char* url, const char* target) {
     if (!active || !url) return NPERR_INVALID_PARAM;
     if (target) open(url, target);

@@ -6,6 +6,7 @@
 
 #include "host/PluginRun.h"
 #include "plugin/NPAPI.h"
+#include "plugin/PictureMode.h"
 
 #include <deque>
 #include <string>
@@ -26,6 +27,8 @@ public:
     bool deliverNext();
     // Leaving the page: every request still pending ends with NPRES_USER_BREAK.
     void breakOff() override;
+    // The picture the instance draws; false when the plug-in takes none.
+    bool setPluginPicture(PictureMode picture);
 
 private:
     struct Request {

@@ -2,6 +2,7 @@
 // does for the Linux module, so that the tests can compare their frames.
 //
 //   kelmira-host MODULE.dll SCENE.cfg --out FRAME.ppm [--width W] [--height H] [--events FILE]
+//                [--picture faithful|enhanced]
 //
 // Module (its version resource, then its entry points), then windows, then the instance,
 // then the scene file and the files it asks for, then events (or settling), then pictures.
@@ -28,6 +29,8 @@ enum Status : int { Done = 0, BadArguments = 2, BadTarget = 3, PluginFailed = 4 
 struct Options {
     std::string module, scene, out, events;
     int width = DefaultAreaWidth, height = DefaultAreaHeight;
+    bool pictureGiven = false;
+    PictureMode picture = PictureMode::Faithful;
 };
 
 void say(const std::string& line) { std::fprintf(stderr, "kelmira-host: %s\n", line.c_str()); }
@@ -41,10 +44,14 @@ bool parseArguments(int argc, char* argv[], Options& options, std::string& error
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        if (argument == "--out" || argument == "--events" || argument == "--width" || argument == "--height") {
+        if (argument == "--out" || argument == "--events" || argument == "--width" || argument == "--height" ||
+            argument == "--picture") {
             if (i + 1 == argc) return error = argument + " needs a value", false;
             const char* value = argv[++i];
-            if (argument == "--out") options.out = value;
+            if (argument == "--picture") {
+                if (!parsePictureMode(value, options.picture)) return error = "--picture takes faithful or enhanced", false;
+                options.pictureGiven = true;
+            } else if (argument == "--out") options.out = value;
             else if (argument == "--events") options.events = value;
             else if (!wholeNumber(value, 1, LargestAreaSide, argument == "--width" ? options.width : options.height))
                 return error = argument + " takes a whole number from 1 to " + std::to_string(LargestAreaSide), false;
@@ -98,6 +105,9 @@ int run(const Options& options, const std::vector<Event>& events) {
         tag.attributes = {{"src", source}, {"width", std::to_string(size.width)}, {"height", std::to_string(size.height)}};
         tag.source = source;
         if (plugin.start(tag, module.mimeType, windows, size) != NPERR_NO_ERROR) return PluginFailed;
+        if (options.pictureGiven && !browser.setPluginPicture(options.picture))
+            return fail(PluginFailed, std::string("the plug-in cannot draw the ") + pictureModeName(options.picture) +
+                                          " picture: it takes none");
         session.pump();
         if (!browser.deliverSource(source, module.mimeType)) {
             status = BadTarget;
@@ -128,7 +138,8 @@ int main(int argc, char* argv[]) {
     std::string error;
     if (!parseArguments(argc, argv, options, error)) {
         std::fprintf(stderr, "kelmira-host: %s\nusage: kelmira-host MODULE.dll SCENE.cfg --out FRAME.ppm "
-                             "[--width W] [--height H] [--events FILE]\n", error.c_str());
+                             "[--width W] [--height H] [--events FILE] [--picture faithful|enhanced]\n",
+                     error.c_str());
         return BadArguments;
     }
     std::vector<Event> events;

@@ -1,9 +1,10 @@
 // Fuzz target: a whole plug-in instance fed a scene. The input is the scene's files (see
 // ServedScene). The view is then painted, left at rest and moved about for a few virtual
-// seconds.
+// seconds, in the faithful picture and, after the picture key, the enhanced one.
 #include "ServedScene.h"
 
 #include "platform/Desktop.h"
+#include "viewer/Pictures.h"
 
 namespace {
 
@@ -23,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     scene.serve();
     browser.wait(600);
     // Forward into the scene, a turn, and back: other entries load and unload.
-    for (int key : {VK_UP, VK_UP, VK_LEFT, VK_DOWN}) {
-        for (int step = 0; step < 8; ++step) press(browser, key);
+    for (int key : {VK_UP, PictureKey, VK_UP, VK_LEFT, VK_DOWN}) {
+        for (int step = 0; step < (key == PictureKey ? 1 : 8); ++step) press(browser, key);
         scene.serve();
         browser.wait(600);
     }

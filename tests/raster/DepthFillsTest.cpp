@@ -212,6 +212,31 @@ TEST(DepthFills, BilinearTexelsAreCentredOnWholeCoordinates) {
     }
 }
 
+// A quad whose corners' texture coordinates no plane holds (the fourth corner's v is off)
+// is drawn as two triangles, each mapping its own corners exactly: next to every corner the
+// pixel shows that corner's texel.
+TEST(DepthFills, RecordsOffThePlaneAreDrawnAsTriangles) {
+    TestTarget target(40, 40);
+    TestDepth depth(40, 40);
+    const TestPixmap pixmap(8, 8);
+    const std::vector<DepthPoint> points = rectangle(0, 0, 40, 40, 1);
+    const std::vector<TextureVertex> records = {texture(0, 0), texture(7 * 256, 0), texture(7 * 256, 7 * 256),
+                                                texture(0, 7 * 256)};
+    // On the plane of the first three corners v would be 0 at the fourth; it says 7.
+    const std::vector<TextureVertex> skewed = {texture(0, 0), texture(7 * 256, 0), texture(7 * 256, 0), texture(0, 7 * 256)};
+    for (const auto* given : {&records, &skewed}) {
+        depth.reset();
+        fillTexturedPolygonWithDepth(points.data(), 4, pixmap.map(), given->data(), Transparency::Opaque, Filter::Moving,
+                                     depth);
+        const int pixels[4][2] = {{0, 0}, {39, 0}, {39, 39}, {0, 39}};
+        for (int k = 0; k < 4; ++k) {
+            SCOPED_TRACE(k);
+            const TextureVertex& r = (*given)[k];
+            EXPECT_EQ(target.at(pixels[k][0], pixels[k][1]), distinctTexel(r.u / 256, r.v / 256));
+        }
+    }
+}
+
 // Coordinates outside the pixmap repeat it: u from -2 to 6 over eight pixels on a pixmap
 // four texels wide shows the columns 2, 3, 0, 1, 2, 3, 0, 1, moving and at rest.
 TEST(DepthFills, CoordinatesOutsideThePixmapRepeatIt) {
@@ -244,6 +269,28 @@ TEST(DepthFills, LightAsTheFaithfulFills) {
                                         depth);
         EXPECT_EQ(target.at(3, 3), faithful);
         EXPECT_NE(faithful, layout == SixteenBitLayout::Rgb555 ? to555(pixmap.texels[0]) : pixmap.texels[0]);
+    }
+}
+
+// On a 5-5-5 target every pixel is the one a 5-6-5 target gets, converted, eight at a
+// time or one at a time, transparent or not.
+TEST(DepthFills, A555TargetGetsTheSamePixelsConverted) {
+    TestPixmap pixmap(16, 16);
+    for (int v = 0; v < 16; ++v) pixmap.texels[static_cast<size_t>(v) * 16 + 5] = 0;  // a column of colour 0
+    const std::vector<DepthPoint> points = rectangle(0.5f, 0, 37.5f, 3, 1);  // spans of 37 pixels
+    const std::vector<TextureVertex> records = {texture(0, 0), texture(15 * 256, 0), texture(15 * 256, 15 * 256),
+                                                texture(0, 15 * 256)};
+    for (const Transparency transparency : {Transparency::Opaque, Transparency::ZeroIsTransparent}) {
+        std::vector<uint16_t> seen[2];
+        for (const SixteenBitLayout layout : {SixteenBitLayout::Rgb565, SixteenBitLayout::Rgb555}) {
+            TestTarget target(40, 3, layout);
+            TestDepth depth(40, 3);
+            fillTexturedPolygonWithDepth(points.data(), 4, pixmap.map(), records.data(), transparency, Filter::Moving,
+                                         depth);
+            seen[layout == SixteenBitLayout::Rgb555] = target.pixels();
+        }
+        for (size_t i = 0; i < seen[0].size(); ++i)
+            EXPECT_EQ(seen[1][i], seen[0][i] == Untouched ? Untouched : to555(seen[0][i])) << i;
     }
 }
 

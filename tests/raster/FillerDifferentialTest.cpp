@@ -232,7 +232,7 @@ TEST(FillerDifferential, GroupsReadOnlyTheirPixmap) {
     setSixteenBitLayout(SixteenBitLayout::Rgb565);
     constexpr int Side = 16;
 #if defined(__linux__)
-    const size_t bytes = Side * Side * sizeof(uint16_t);
+    [[maybe_unused]] const size_t bytes = Side * Side * sizeof(uint16_t);  // not read where mmap is missing
     const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     const size_t mapped = ((bytes + page - 1) / page + 1) * page;
     void* pages = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

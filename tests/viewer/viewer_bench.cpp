@@ -3,7 +3,7 @@
 // filler) and frames at rest (the bilinear filler). The camera's render (classification,
 // sort, clipping and the fillers) is timed inside each frame, so that the report can give
 // the redraw's own share (clear, scene container, buffers, blit) of the whole frame, from
-// the fastest of the repetitions.
+// the fastest of the repetitions. The same frames come in the enhanced picture too.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -118,26 +118,34 @@ bool sceneIsComplete() {
     return polygons == Walls;
 }
 
-void redrawFrames(benchmark::State& state, bool atRest) {
+void redrawFrames(benchmark::State& state, bool atRest, Picture picture = Picture::Faithful) {
     BrowserStandIn& standIn = scene();
     if (!sceneIsComplete() || !timedCamera) {
         state.SkipWithError("the scene did not load");
         return;
     }
     timedCamera->renderTime = {};
+    frame.picture = picture;
     for (auto _ : state) {
         frame.viewAtRest = atRest;
         redraw(standIn.pluginWindow());
     }
+    frame.picture = Picture::Faithful;
     state.SetItemsProcessed(state.iterations());
     state.counters["render_ms"] = 1000 * timedCamera->renderTime.count() / static_cast<double>(state.iterations());
 }
 
 void MovingFrame(benchmark::State& state) { redrawFrames(state, false); }
 void FrameAtRest(benchmark::State& state) { redrawFrames(state, true); }
+// The enhanced picture: per-pixel depth and perspective-correct textures; at rest drawn at
+// 2x (640 x 480) and filtered down.
+void EnhancedMovingFrame(benchmark::State& state) { redrawFrames(state, false, Picture::Enhanced); }
+void EnhancedFrameAtRest(benchmark::State& state) { redrawFrames(state, true, Picture::Enhanced); }
 
 BENCHMARK(MovingFrame)->Unit(benchmark::kMillisecond)->Repetitions(9);
 BENCHMARK(FrameAtRest)->Unit(benchmark::kMillisecond)->Repetitions(9);
+BENCHMARK(EnhancedMovingFrame)->Unit(benchmark::kMillisecond)->Repetitions(9);
+BENCHMARK(EnhancedFrameAtRest)->Unit(benchmark::kMillisecond)->Repetitions(9);
 
 // The console report, then for the fastest repetition of each frame its time, the camera's
 // render within it and the rest: the redraw's own work, as a share of the frame.
@@ -158,9 +166,15 @@ public:
         std::printf("\nThe fastest repetition of each: frame, the camera's render in it, the redraw's own work\n");
         for (const auto& [name, f] : m_fastest) {
             const double share = (f.frameMs - f.renderMs) / f.frameMs;
-            std::printf("  %-12s %7.3f ms  render %7.3f ms  own work %7.3f ms = %4.1f%%%s\n", name.c_str(), f.frameMs,
+            std::printf("  %-19s %7.3f ms  render %7.3f ms  own work %7.3f ms = %4.1f%%%s\n", name.c_str(), f.frameMs,
                         f.renderMs, f.frameMs - f.renderMs, 100 * share,
                         name == "MovingFrame" ? (share < 0.25 ? "  (goal < 25%)" : "  (goal < 25%) MISSED") : "");
+        }
+        const auto faithful = m_fastest.find("MovingFrame"), enhanced = m_fastest.find("EnhancedMovingFrame");
+        if (faithful != m_fastest.end() && enhanced != m_fastest.end()) {
+            const double ratio = enhanced->second.frameMs / faithful->second.frameMs;
+            std::printf("The enhanced moving frame against the faithful one: %.2f  (goal <= 2.0)%s\n", ratio,
+                        ratio <= 2.0 ? "" : " MISSED");
         }
     }
 

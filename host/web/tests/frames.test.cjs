@@ -57,8 +57,10 @@ test('the enhanced picture, asked for in the settings and turned by the P key, d
     const server = await support.serve(folder);
     const browser = await support.launch();
     t.after(async () => { await browser.close(); await server.close(); });
-    // Moving and at rest in the enhanced picture, turned to the faithful one by the key and back.
-    const script = 'wait 300\nshot\nkey LEFT\nkey UP\nshot\nwait 1200\nshot\nkey P\nshot\nkey P\nwait 1200\nshot\n';
+    // Moving and at rest in the enhanced picture, turned to the faithful one by the key and
+    // back; a click first gives the viewer the keyboard.
+    const script = 'wait 300\nshot\nmove 320 240\npress left\nrelease left\nkey LEFT\nkey UP\nshot\nwait 1200\nshot\n' +
+        'key P\nshot\nkey P\nwait 1200\nshot\n';
     const expected = support.renderFrames(path.join(folder, 'index.html'), script, ['--picture', 'enhanced']);
     const { page, log } = await support.openPage(browser, `${server.origin}/index.html`,
         { clock: 'manual', picture: 'enhanced' });
