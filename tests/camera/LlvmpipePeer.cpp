@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <vector>
@@ -105,6 +106,16 @@ private:
     GLuint m_textures[Walls] = {};
 };
 
+// The child closes every descriptor it inherited but the standard ones and its own two
+// pipe ends: a copy of another peer's command pipe would keep that peer's child waiting
+// for a command after the parent has closed the pipe, and the parent waiting for it.
+void keepOnly(int a, int b) {
+    const unsigned low = static_cast<unsigned>(std::min(a, b)), high = static_cast<unsigned>(std::max(a, b));
+    close_range(3, low - 1, 0);
+    close_range(low + 1, high - 1, 0);
+    close_range(high + 1, ~0U, 0);
+}
+
 // The child: the box, then one answer per command until the parent closes the pipe.
 [[noreturn]] void serve(LlvmpipePeer::Threads threads, int commands, int answers) {
     setenv("GALLIUM_DRIVER", "llvmpipe", 1);
@@ -150,8 +161,7 @@ LlvmpipePeer::LlvmpipePeer(Threads threads) {
     }
     m_child = fork();
     if (m_child == 0) {
-        close(down[1]);
-        close(up[0]);
+        keepOnly(down[0], up[1]);
         serve(threads, down[0], up[1]);
     }
     close(down[0]);
