@@ -1,5 +1,5 @@
 // How the lit-texture fillers light a texel, and the lighting quantities they carry along
-// each span, one pixel at a time or, with SSE2, eight. Private to raster/.
+// each span, one pixel at a time or, with SSE2, eight (with AVX2, sixteen). Private to raster/.
 //
 // The texel's 5-6-5 fields f (red and blue 0..31, green 0..63) are lit one by one. With
 // the field's light L in 8.8 (256 = 1.0) and its highlight H in 8.8 of the field's own
@@ -16,7 +16,7 @@
 // highlight byte times 32, adds itself (red, blue) or twice itself (green).
 //
 // Every product and sum fits 16 unsigned bits (63 x MaxLight = 64449) but the last, which
-// saturates there only where the field saturates anyway: the eight-pixel form computes
+// saturates there only where the field saturates anyway: the wide forms compute
 // exactly what the one-pixel form does.
 #pragma once
 
@@ -97,17 +97,77 @@ inline __m128i litTexels(__m128i texels, const __m128i (&light88)[3], const __m1
 
 #endif
 
+#if defined(KELMIRA_AVX2)
+
+// Sixteen texels lit field by field, as litTexel does one.
+KELMIRA_AVX2 inline __m256i litSixteen(__m256i texels, const __m256i (&light88)[3], const __m256i (&highlight88)[3]) {
+    // redField565, greenField565, blueField565.
+    const __m256i fields[3] = {_mm256_srli_epi16(texels, RedShift565),
+                               _mm256_and_si256(_mm256_srli_epi16(texels, GreenShift565), _mm256_set1_epi16(Field6Mask)),
+                               _mm256_and_si256(texels, _mm256_set1_epi16(Field5Mask))};
+    const int16_t largest[3] = {LargestField5, LargestField6, LargestField5};
+    __m256i lit[3];
+    for (int c = 0; c < 3; ++c) {
+        const __m256i sum = _mm256_adds_epu16(_mm256_mullo_epi16(fields[c], light88[c]),
+                                              _mm256_add_epi16(highlight88[c], _mm256_set1_epi16(RoundingHalf)));
+        lit[c] = _mm256_min_epi16(_mm256_srli_epi16(sum, 8), _mm256_set1_epi16(largest[c]));
+    }
+    // packFields565.
+    return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(lit[0], RedShift565), _mm256_slli_epi16(lit[1], GreenShift565)),
+                           lit[2]);
+}
+
+// Quantities values after u and v in sixteen lanes each, stepped exactly from the left end
+// of the span to the right one over `steps` < spanlanes::MaxLaneSteps pixels.
+template <int Quantities>
+class SixteenLaneValues {
+public:
+    template <int K>
+    KELMIRA_AVX2 SixteenLaneValues(const SpanEdge<K>& left, const SpanEdge<K>& right, int steps)
+        : SixteenLaneValues(left, right, steps, std::make_index_sequence<Quantities>{}) {}
+    KELMIRA_AVX2 __m256i operator[](int k) const { return m_values[k].value(); }
+    KELMIRA_AVX2 void step() {
+        for (spanlanes::SixteenQuantityLanes& q : m_values) q.step();
+    }
+
+private:
+    template <int K, size_t... I>
+    KELMIRA_AVX2 SixteenLaneValues(const SpanEdge<K>& left, const SpanEdge<K>& right, int steps, std::index_sequence<I...>)
+        : m_values{spanlanes::SixteenQuantityLanes(left.q[2 + I].value, right.q[2 + I].value - left.q[2 + I].value,
+                                                   steps)...} {}
+    std::array<spanlanes::SixteenQuantityLanes, Quantities> m_values;
+};
+
+// A light over one span in sixteen lanes, and the Form that lights texels from it.
+template <typename Form, int Quantities>
+class SixteenLight {
+public:
+    template <int K>
+    KELMIRA_AVX2 SixteenLight(const SpanEdge<K>& left, const SpanEdge<K>& right, int steps) : m_values(left, right, steps) {}
+    KELMIRA_AVX2 __m256i apply(__m256i texels) const { return Form::light(texels, m_values); }
+    KELMIRA_AVX2 void step() { m_values.step(); }
+
+private:
+    SixteenLaneValues<Quantities> m_values;
+};
+
+#endif
+
 // Texture only: the texel as it is.
 struct Unlit {
     static constexpr int Quantities = 0;
     using Pixels = Unlit;
     using Lanes = Unlit;
+    using Sixteens = Unlit;
     Unlit() = default;
     template <int K>
     Unlit(const SpanEdge<K>&, const SpanEdge<K>&, int) {}
     // One texel (uint32_t) or eight (__m128i).
     template <typename Texels>
     Texels apply(Texels texels) const { return texels; }
+#if defined(KELMIRA_AVX2)
+    KELMIRA_AVX2 __m256i apply(__m256i texels) const { return texels; }
+#endif
     void step() {}
 };
 
@@ -141,6 +201,12 @@ struct IntensityLight {
     }
     using Lanes = CarriedLight<IntensityLight, LaneValues<2>>;
 #endif
+#if defined(KELMIRA_AVX2)
+    static KELMIRA_AVX2 __m256i light(__m256i texels, const SixteenLaneValues<2>& v) {
+        return litSixteen(texels, {v[0], v[0], v[0]}, {v[1], _mm256_add_epi16(v[1], v[1]), v[1]});
+    }
+    using Sixteens = SixteenLight<IntensityLight, 2>;
+#endif
 };
 
 // A light per field (8.8, 256 = 1.0), then a highlight byte per field.
@@ -155,6 +221,13 @@ struct ColourLight {
         return litTexels(texels, {v[0], v[1], v[2]}, {_mm_slli_epi16(v[3], 5), _mm_slli_epi16(v[4], 6), _mm_slli_epi16(v[5], 5)});
     }
     using Lanes = CarriedLight<ColourLight, LaneValues<6>>;
+#endif
+#if defined(KELMIRA_AVX2)
+    static KELMIRA_AVX2 __m256i light(__m256i texels, const SixteenLaneValues<6>& v) {
+        return litSixteen(texels, {v[0], v[1], v[2]},
+                          {_mm256_slli_epi16(v[3], 5), _mm256_slli_epi16(v[4], 6), _mm256_slli_epi16(v[5], 5)});
+    }
+    using Sixteens = SixteenLight<ColourLight, 6>;
 #endif
 };
 

@@ -57,41 +57,59 @@ private:
     __m128i m_whole, m_remainder, m_lastError, m_n, m_sign;
 };
 
+// b steps of an EdgeStepper s at once: the value moves by whole, and by s.sign once more
+// where the error, grown by remainder, reaches s.n. From one step, doubled to 2, 4, 8 ...
+// without a division: 2b steps owe twice the remainder, of which n pay one more.
+struct MultiStep {
+    int whole, remainder;
+    static MultiStep one(const EdgeStepper& s) { return {s.whole, s.remainder}; }
+    MultiStep doubled(const EdgeStepper& s) const {
+        const int twice = 2 * remainder;
+        const bool carry = twice >= s.n;
+        return {2 * whole + (carry ? s.sign : 0), carry ? twice - s.n : twice};
+    }
+};
+
 #if defined(KELMIRA_AVX2)
 
 // The same in the sixteen 16-bit lanes of an AVX2 register: lane j stands at pixel 16 m + j
-// after m steps. Values must stay within +-MaxLaneValue / 2, which the sixteen-pixel step
-// cannot push past 16 bits.
+// after m steps. The lanes add modulo 2^16, so a lane holds its exact value wherever that
+// fits 16 signed bits: on every pixel of the span, since the values there lie between its
+// ends. Lanes past the span's end may wrap; callers write none of them.
 class SixteenQuantityLanes {
 public:
-    // 1 <= steps < MaxLaneSteps; |start| and |start + delta| <= MaxLaneValue / 2.
+    // 1 <= steps < MaxLaneSteps; |start| and |start + delta| <= MaxLaneValue.
     KELMIRA_AVX2 SixteenQuantityLanes(int start, int delta, int steps) {
         EdgeStepper pixel;
         pixel.setUp(start, delta, steps);
-        alignas(32) int16_t values[16], errors[16];
-        for (int j = 0; j < 16; ++j, pixel.step()) {
-            values[j] = static_cast<int16_t>(pixel.value);
-            errors[j] = static_cast<int16_t>(pixel.error);
-        }
-        m_value = _mm256_load_si256(reinterpret_cast<const __m256i*>(values));
-        m_error = _mm256_load_si256(reinterpret_cast<const __m256i*>(errors));
-        // Sixteen pixels: 16 whole steps, and 16 remainders, of which every n pay one more.
-        const int sixteenRemainders = 16 * pixel.remainder;
-        m_whole = _mm256_set1_epi16(static_cast<int16_t>(16 * pixel.whole + pixel.sign * (sixteenRemainders / steps)));
-        m_remainder = _mm256_set1_epi16(static_cast<int16_t>(sixteenRemainders % steps));
         m_lastError = _mm256_set1_epi16(static_cast<int16_t>(steps - 1));
         m_n = _mm256_set1_epi16(static_cast<int16_t>(steps));
         m_sign = _mm256_set1_epi16(static_cast<int16_t>(pixel.sign));
+        // Lane j takes j steps, b = 1, 2, 4, 8 at a time as j's binary digits say.
+        m_value = _mm256_set1_epi16(static_cast<int16_t>(start));
+        m_error = _mm256_setzero_si256();
+        const __m256i lane = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        MultiStep steps16 = MultiStep::one(pixel);
+        for (int b = 1; b < 16; b *= 2, steps16 = steps16.doubled(pixel)) {
+            const __m256i digit = _mm256_set1_epi16(static_cast<int16_t>(b));
+            const __m256i takes = _mm256_cmpeq_epi16(_mm256_and_si256(lane, digit), digit);
+            advance(_mm256_and_si256(takes, _mm256_set1_epi16(static_cast<int16_t>(steps16.whole))),
+                    _mm256_and_si256(takes, _mm256_set1_epi16(static_cast<int16_t>(steps16.remainder))));
+        }
+        m_whole = _mm256_set1_epi16(static_cast<int16_t>(steps16.whole));
+        m_remainder = _mm256_set1_epi16(static_cast<int16_t>(steps16.remainder));
     }
     KELMIRA_AVX2 __m256i value() const { return m_value; }
-    KELMIRA_AVX2 void step() {
-        m_error = _mm256_add_epi16(m_error, m_remainder);
-        const __m256i carry = _mm256_cmpgt_epi16(m_error, m_lastError);  // error >= n
-        m_error = _mm256_sub_epi16(m_error, _mm256_and_si256(carry, m_n));
-        m_value = _mm256_add_epi16(_mm256_add_epi16(m_value, m_whole), _mm256_and_si256(carry, m_sign));
-    }
+    KELMIRA_AVX2 void step() { advance(m_whole, m_remainder); }
 
 private:
+    KELMIRA_AVX2 void advance(__m256i whole, __m256i remainder) {
+        m_error = _mm256_add_epi16(m_error, remainder);
+        const __m256i carry = _mm256_cmpgt_epi16(m_error, m_lastError);  // error >= n
+        m_error = _mm256_sub_epi16(m_error, _mm256_and_si256(carry, m_n));
+        m_value = _mm256_add_epi16(_mm256_add_epi16(m_value, whole), _mm256_and_si256(carry, m_sign));
+    }
+
     __m256i m_value, m_error;
     __m256i m_whole, m_remainder, m_lastError, m_n, m_sign;
 };

@@ -77,8 +77,24 @@ struct PixelOutput {
     }
 #endif
 #if defined(KELMIRA_AVX2)
+    // Sixteen pixels from column x, as writeEight writes eight.
+    KELMIRA_AVX2 static void writeSixteen(uint8_t* row, int x, __m256i texels, __m256i values) {
+        uint8_t* at = row + 2 * static_cast<ptrdiff_t>(x);
+        if (To555)  // to555
+            values = _mm256_or_si256(_mm256_and_si256(values, _mm256_set1_epi16(BlueMask555)),
+                                     _mm256_and_si256(_mm256_srli_epi16(values, 1), _mm256_set1_epi16(RedMask555 | GreenMask555)));
+        if (SkipZero) {
+            const __m256i keep = _mm256_cmpeq_epi16(texels, _mm256_setzero_si256());
+            values = _mm256_blendv_epi8(values, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), keep);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), values);
+    }
     // The first count (1 or more, all when 16 or more) of sixteen pixels from column x.
     KELMIRA_AVX2 static void writeUpToSixteen(uint8_t* row, int x, int count, __m256i texels, __m256i values) {
+        if (count >= 16) {
+            writeSixteen(row, x, texels, values);
+            return;
+        }
         const __m128i firstTexels = _mm256_castsi256_si128(texels), secondTexels = _mm256_extracti128_si256(texels, 1);
         const __m128i first = _mm256_castsi256_si128(values), second = _mm256_extracti128_si256(values, 1);
         if (count < 8) {
@@ -86,10 +102,7 @@ struct PixelOutput {
             return;
         }
         writeEight(row, x, firstTexels, first);
-        if (count >= 16)
-            writeEight(row, x + 8, secondTexels, second);
-        else if (count > 8)
-            writeFirst(row, x + 8, count - 8, secondTexels, second);
+        if (count > 8) writeFirst(row, x + 8, count - 8, secondTexels, second);
     }
 #endif
 };

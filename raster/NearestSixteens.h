@@ -1,0 +1,152 @@
+// Nearest-texel spans sixteen pixels at a time with AVX2, lit or not, for spans whose
+// coordinates the caller keeps inside the pixmap. Private to raster/.
+#pragma once
+
+#include "raster/Avx2.h"
+#include "raster/EdgeStepper.h"
+#include "raster/Lighting.h"
+#include "raster/Raster.h"
+#include "raster/SpanRows.h"
+
+#include <cstdint>
+
+#if defined(KELMIRA_AVX2)
+
+namespace nearestsixteens {
+
+// The texel index v * width + u of sixteen pixels in the 32-bit lanes of two registers, u
+// and v each carried by its error exactly as an EdgeStepper over the span carries it.
+// Register h holds pixels 4h .. 4h + 3 and 8 + 4h .. 8 + 4h + 3: packing the two into
+// 16-bit lanes, which keeps to each 128-bit half, then puts the sixteen in pixel order.
+//
+// After m groups lane j of the next stands at pixel 16 m + j:
+//     index == (lv + sv floor(k |rv - lv| / n)) width + lu + su floor(k |ru - lu| / n), k = 16 m + j.
+class SixteenNearestTexels {
+public:
+    // Pixmaps of two texels or more with indices inside 31 bits; sides up to 2^16 keep the
+    // lanes' values, sixteen steps past any span, inside 32 bits.
+    static bool fit(const TexelMap& map) {
+        constexpr int MaxSide = 1 << 16;
+        const int64_t texels = int64_t{map.width} * map.height;
+        return map.width <= MaxSide && map.height <= MaxSide && texels >= 2 && texels <= INT32_MAX;
+    }
+
+    // The span from (lu, lv) at xl to (ru, rv) at xr in max(xr - xl, 1) steps, fit(map).
+    KELMIRA_AVX2 SixteenNearestTexels(const TexelMap& map, int xl, int xr, int lu, int ru, int lv, int rv)
+        : m_texels(map.texels) {
+        const int steps = xr > xl ? xr - xl : 1;
+        EdgeStepper u, v;
+        u.setUp(lu, ru - lu, steps);
+        v.setUp(lv, rv - lv, steps);
+        const uint32_t width = static_cast<uint32_t>(map.width);
+        m_u = carries(u, 1);
+        m_v = carries(v, width);
+        // Lane j takes j steps, b = 1, 2, 4, 8 at a time as j's binary digits say. Lanes past
+        // the span may stand outside the pixmap: their indices wrap as the lanes do.
+        for (int h = 0; h < 2; ++h) {
+            m_index[h] = _mm256_set1_epi32(indexStep({lu, 0}, {lv, 0}, width));
+            m_uError[h] = m_vError[h] = _mm256_setzero_si256();
+        }
+        const __m256i pixelOfLane[2] = {_mm256_setr_epi32(0, 1, 2, 3, 8, 9, 10, 11),
+                                        _mm256_setr_epi32(4, 5, 6, 7, 12, 13, 14, 15)};
+        auto uSteps = spanlanes::MultiStep::one(u), vSteps = spanlanes::MultiStep::one(v);
+        for (int b = 1; b < 16; b *= 2, uSteps = uSteps.doubled(u), vSteps = vSteps.doubled(v)) {
+            const __m256i digit = _mm256_set1_epi32(b);
+            const __m256i whole = _mm256_set1_epi32(indexStep(uSteps, vSteps, width));
+            const __m256i uRemainder = _mm256_set1_epi32(uSteps.remainder), vRemainder = _mm256_set1_epi32(vSteps.remainder);
+            for (int h = 0; h < 2; ++h) {
+                const __m256i takes = _mm256_cmpeq_epi32(_mm256_and_si256(pixelOfLane[h], digit), digit);
+                advance(h, _mm256_and_si256(takes, whole), _mm256_and_si256(takes, uRemainder),
+                        _mm256_and_si256(takes, vRemainder));
+            }
+        }
+        m_whole = _mm256_set1_epi32(indexStep(uSteps, vSteps, width));
+        m_u.remainder = _mm256_set1_epi32(uSteps.remainder);
+        m_v.remainder = _mm256_set1_epi32(vSteps.remainder);
+    }
+
+    // The next sixteen texels, all inside the span, stepping past them.
+    KELMIRA_AVX2 __m256i nextSixteen() {
+        alignas(32) int32_t index[16];
+        storeIndices(index);
+        alignas(32) uint16_t texels[16];
+        for (int j = 0; j < 16; ++j) texels[j] = m_texels[index[LaneOfPixel[j]]];
+        step();
+        return _mm256_load_si256(reinterpret_cast<const __m256i*>(texels));
+    }
+
+    // The span's last count (1 to 16) texels; lanes past them read nothing.
+    KELMIRA_AVX2 __m256i lastSixteen(int count) {
+        alignas(32) int32_t index[16];
+        storeIndices(index);
+        alignas(32) uint16_t texels[16] = {};
+        for (int j = 0; j < count; ++j) texels[j] = m_texels[index[LaneOfPixel[j]]];
+        return _mm256_load_si256(reinterpret_cast<const __m256i*>(texels));
+    }
+
+private:
+    // What one coordinate's carry takes from the error and adds to the index; remainder:
+    // what the error gains over sixteen pixels.
+    struct Carries {
+        __m256i remainder, lastError, n, unit;
+    };
+    static KELMIRA_AVX2 Carries carries(const EdgeStepper& s, uint32_t unit) {
+        return {_mm256_setzero_si256(), _mm256_set1_epi32(s.n - 1), _mm256_set1_epi32(s.n),
+                _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(s.sign) * unit))};
+    }
+    // The whole steps of u and v as one step of the index, wrapping as the lanes do.
+    static int32_t indexStep(spanlanes::MultiStep u, spanlanes::MultiStep v, uint32_t width) {
+        return static_cast<int32_t>(static_cast<uint32_t>(u.whole) + static_cast<uint32_t>(v.whole) * width);
+    }
+    // The error grown by remainder; the lanes whose error reached n, all ones.
+    static KELMIRA_AVX2 __m256i carry(__m256i& error, __m256i remainder, const Carries& c) {
+        error = _mm256_add_epi32(error, remainder);
+        const __m256i carried = _mm256_cmpgt_epi32(error, c.lastError);  // error >= n
+        error = _mm256_sub_epi32(error, _mm256_and_si256(carried, c.n));
+        return carried;
+    }
+    // Register h's lanes moved on by whole, and by the carries of their errors.
+    KELMIRA_AVX2 void advance(int h, __m256i whole, __m256i uRemainder, __m256i vRemainder) {
+        const __m256i uCarry = _mm256_and_si256(carry(m_uError[h], uRemainder, m_u), m_u.unit);
+        const __m256i vCarry = _mm256_and_si256(carry(m_vError[h], vRemainder, m_v), m_v.unit);
+        m_index[h] = _mm256_add_epi32(_mm256_add_epi32(m_index[h], whole), _mm256_add_epi32(uCarry, vCarry));
+    }
+    KELMIRA_AVX2 void step() {
+        for (int h = 0; h < 2; ++h) advance(h, m_whole, m_u.remainder, m_v.remainder);
+    }
+    KELMIRA_AVX2 void storeIndices(int32_t (&index)[16]) const {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(index), m_index[0]);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(index + 8), m_index[1]);
+    }
+
+    // Where pixel j of a group stands: register j / 4 % 2, and lane j / 8 * 4 + j % 4 in it.
+    static constexpr int LaneOfPixel[16] = {0, 1, 2, 3, 8, 9, 10, 11, 4, 5, 6, 7, 12, 13, 14, 15};
+
+    const uint16_t* m_texels;
+    __m256i m_index[2], m_uError[2], m_vError[2];
+    Carries m_u, m_v;
+    __m256i m_whole;  // the index's whole step over sixteen pixels
+};
+
+// A nearest-texel span from l to r, lit by Light, sixteen pixels at a time: after m groups
+// the texels and the light stand at pixel xl + 16 m. Lit spans must have fewer than
+// spanlanes::MaxLaneSteps steps.
+template <typename Output, typename Light, int K>
+KELMIRA_AVX2 void nearestSpan(uint8_t* row, const TexelMap& map, const SpanEdge<K>& l, const SpanEdge<K>& r) {
+    const int xl = l.x.value, xr = r.x.value;
+    SixteenNearestTexels texels(map, xl, xr, l.q[0].value, r.q[0].value, l.q[1].value, r.q[1].value);
+    typename Light::Sixteens light(l, r, xr > xl ? xr - xl : 1);
+    int x = xl;
+    for (; xr - x >= 16; x += 16) {
+        const __m256i group = texels.nextSixteen();
+        Output::writeSixteen(row, x, group, light.apply(group));
+        light.step();
+    }
+    const int count = xr - x + 1;
+    const __m256i group = texels.lastSixteen(count);
+    Output::writeUpToSixteen(row, x, count, group, light.apply(group));
+}
+
+}  // namespace nearestsixteens
+
+#endif
