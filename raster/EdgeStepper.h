@@ -31,7 +31,7 @@ struct EdgeStepper {
             return;
         }
         whole = delta / steps;
-        remainder = std::abs(delta) % steps;
+        remainder = std::abs(delta - whole * steps);  // |delta| % steps: the quotient truncates toward zero
         sign = delta >= 0 ? 1 : -1;
     }
 

@@ -41,38 +41,52 @@ public:
         const uint32_t width = static_cast<uint32_t>(map.width);
         m_u = carries(u, 1);
         m_v = carries(v, width);
-        // Lane j takes j steps, b = 1, 2, 4, 8 at a time as j's binary digits say. Lanes past
-        // the span may stand outside the pixmap: their indices wrap as the lanes do.
-        for (int h = 0; h < 2; ++h) {
-            m_index[h] = _mm256_set1_epi32(indexStep({lu, 0}, {lv, 0}, width));
-            m_uError[h] = m_vError[h] = _mm256_setzero_si256();
-        }
-        const __m256i pixelOfLane[2] = {_mm256_setr_epi32(0, 1, 2, 3, 8, 9, 10, 11),
-                                        _mm256_setr_epi32(4, 5, 6, 7, 12, 13, 14, 15)};
+        // Lane j takes j steps, b = 1, 2, 4, 8 at a time as j's binary digits say: register 1
+        // is register 0 four steps on. Lanes past the span may stand outside the pixmap:
+        // their indices wrap as the lanes do.
+        m_index[0] = _mm256_set1_epi32(indexStep({lu, 0}, {lv, 0}, width));
+        m_uError[0] = m_vError[0] = _mm256_setzero_si256();
+        const __m256i pixelOfLane = _mm256_setr_epi32(0, 1, 2, 3, 8, 9, 10, 11);  // in register 0
         auto uSteps = spanlanes::MultiStep::one(u), vSteps = spanlanes::MultiStep::one(v);
         for (int b = 1; b < 16; b *= 2, uSteps = uSteps.doubled(u), vSteps = vSteps.doubled(v)) {
-            const __m256i digit = _mm256_set1_epi32(b);
-            const __m256i whole = _mm256_set1_epi32(indexStep(uSteps, vSteps, width));
-            const __m256i uRemainder = _mm256_set1_epi32(uSteps.remainder), vRemainder = _mm256_set1_epi32(vSteps.remainder);
-            for (int h = 0; h < 2; ++h) {
-                const __m256i takes = _mm256_cmpeq_epi32(_mm256_and_si256(pixelOfLane[h], digit), digit);
-                advance(h, _mm256_and_si256(takes, whole), _mm256_and_si256(takes, uRemainder),
-                        _mm256_and_si256(takes, vRemainder));
+            __m256i whole = _mm256_set1_epi32(indexStep(uSteps, vSteps, width));
+            __m256i uRemainder = _mm256_set1_epi32(uSteps.remainder), vRemainder = _mm256_set1_epi32(vSteps.remainder);
+            if (b == 4) {
+                m_index[1] = m_index[0];
+                m_uError[1] = m_uError[0];
+                m_vError[1] = m_vError[0];
+                advance(1, whole, uRemainder, vRemainder);
+                continue;
             }
+            const __m256i digit = _mm256_set1_epi32(b);
+            const __m256i takes = _mm256_cmpeq_epi32(_mm256_and_si256(pixelOfLane, digit), digit);
+            whole = _mm256_and_si256(takes, whole);
+            uRemainder = _mm256_and_si256(takes, uRemainder);
+            vRemainder = _mm256_and_si256(takes, vRemainder);
+            for (int h = 0; h < (b < 4 ? 1 : 2); ++h) advance(h, whole, uRemainder, vRemainder);
         }
         m_whole = _mm256_set1_epi32(indexStep(uSteps, vSteps, width));
+        const int32_t last = static_cast<int32_t>(int64_t{map.width} * map.height - 1);
+        m_lastIndex = _mm256_set1_epi32(last);
+        m_lastTexel = _mm256_set1_epi32(map.texels[last]);
         m_u.remainder = _mm256_set1_epi32(uSteps.remainder);
         m_v.remainder = _mm256_set1_epi32(vSteps.remainder);
     }
 
-    // The next sixteen texels, all inside the span, stepping past them.
+    // The next sixteen texels, all inside the span, stepping past them: register 0's gathered,
+    // register 1's read one by one, so that the gather's loads and the reads' moves between
+    // registers overlap. A gather reads 32 bits at a texel, its right neighbour as well: the
+    // last texel, which has none in the pixmap, comes from m_lastTexel instead.
     KELMIRA_AVX2 __m256i nextSixteen() {
-        alignas(32) int32_t index[16];
-        storeIndices(index);
-        alignas(32) uint16_t texels[16];
-        for (int j = 0; j < 16; ++j) texels[j] = m_texels[index[LaneOfPixel[j]]];
+        const __m256i read = _mm256_cmpgt_epi32(m_lastIndex, m_index[0]);
+        const __m256i gathered =
+            _mm256_mask_i32gather_epi32(m_lastTexel, reinterpret_cast<const int*>(m_texels), m_index[0], read, 2);
+        alignas(32) int32_t index[8], texels[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(index), m_index[1]);
+        for (int j = 0; j < 8; ++j) texels[j] = m_texels[index[j]];
         step();
-        return _mm256_load_si256(reinterpret_cast<const __m256i*>(texels));
+        return _mm256_packus_epi32(_mm256_and_si256(gathered, _mm256_set1_epi32(0xFFFF)),
+                                   _mm256_load_si256(reinterpret_cast<const __m256i*>(texels)));
     }
 
     // The span's last count (1 to 16) texels; lanes past them read nothing.
@@ -126,6 +140,7 @@ private:
     __m256i m_index[2], m_uError[2], m_vError[2];
     Carries m_u, m_v;
     __m256i m_whole;  // the index's whole step over sixteen pixels
+    __m256i m_lastIndex, m_lastTexel;
 };
 
 // A nearest-texel span from l to r, lit by Light, sixteen pixels at a time: after m groups

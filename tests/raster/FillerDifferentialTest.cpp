@@ -224,9 +224,10 @@ TEST(FillerDifferential, OptimisedFillersMatchTheirPlainForms) {
     setSixteenBitLayout(SixteenBitLayout::Rgb565);
 }
 
-// Spans whose rows reach the pixmap's last at their end: the wide forms, which work out
-// texels beyond a span's end, read nothing outside the pixmap (on Linux a page no one may
-// read follows it) and draw what the plain forms draw.
+// Spans whose rows reach the pixmap's last at their end, or start at its last texel and
+// run back along the last row: the wide forms, which work out texels beyond a span's end
+// and may read two texels at once, read nothing outside the pixmap (on Linux a page no
+// one may read follows it) and draw what the plain forms draw.
 TEST(FillerDifferential, GroupsReadOnlyTheirPixmap) {
     installPixelFunctions(2);
     setSixteenBitLayout(SixteenBitLayout::Rgb565);
@@ -249,12 +250,15 @@ TEST(FillerDifferential, GroupsReadOnlyTheirPixmap) {
     const FillerUnderTest fillers[] = {{"fast", fillFast, plain::fastSpan, Coordinates::Inside},
                                        {"filtered", fillFiltered, plain::filteredSpan, Coordinates::Inside}};
     for (const FillerUnderTest& filler : fillers)
-    for (const int pixels : {10, 17, 25}) {  // the last group short of 8 and of 16 pixels
-        SCOPED_TRACE(testing::Message() << filler.name << ", " << pixels << " pixels");
+    for (const bool back : {false, true})
+    for (const int pixels : {10, 17, 25, 40}) {  // the last group short of 8 and of 16 pixels, whole groups
+        SCOPED_TRACE(testing::Message() << filler.name << ", " << pixels << " pixels" << (back ? ", back" : ""));
         const int last = pixels - 1;
-        // v reaches the last row (Side - 1) at the span's end, up to one row per pixel.
-        EdgeStepper edges[6] = {stepper(0, 0, 1), stepper(last, 0, 1), stepper(0, 0, 1),
-                                stepper(Side - 1, 0, 1), stepper(std::max(0, Side - pixels), 0, 1), stepper(Side - 1, 0, 1)};
+        // Forward, v reaches the last row (Side - 1) at the span's end, up to one row per
+        // pixel; back, u runs from the last column to the first on the last row.
+        const int lu = back ? Side - 1 : 0, ru = back ? 0 : Side - 1, lv = back ? Side - 1 : std::max(0, Side - pixels);
+        EdgeStepper edges[6] = {stepper(0, 0, 1), stepper(last, 0, 1), stepper(lu, 0, 1),
+                                stepper(ru, 0, 1), stepper(lv, 0, 1), stepper(Side - 1, 0, 1)};
         plain::Stepper expectedEdges[6];
         for (int k = 0; k < 6; ++k) expectedEdges[k] = plain::fromEdge(edges[k]);
         std::vector<uint8_t> expected(2 * pixels, 0), actual = expected;

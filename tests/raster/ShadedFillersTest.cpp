@@ -427,26 +427,29 @@ TEST(ShadedFillers, SpritesScaleClipAndCutOut) {
     EXPECT_EQ(target.run(7), std::make_pair(0, 7));
 }
 
-// The eight-pixel groups write whole registers: zero texels must still keep the target's
-// pixels under transparency, and a 5-5-5 target must get every pixel converted. A span of
-// 21 pixels (two whole groups and a part) over texels that are 0 every third column.
+// The eight- and sixteen-pixel groups write whole registers: zero texels must still keep
+// the target's pixels under transparency, and a 5-5-5 target must get every pixel
+// converted. Spans of whole groups and parts over texels that are 0 every third column.
 TEST(ShadedFillers, LitGroupsKeepTransparencyAndTheTargetsLayout) {
-    std::vector<uint16_t> texels(21);
-    for (int u = 0; u < 21; ++u) texels[u] = u % 3 == 1 ? 0 : static_cast<uint16_t>(0x8410 + 97 * u);
-    const TexelMap map{texels.data(), 21, 1};
-    for (SixteenBitLayout layout : {SixteenBitLayout::Rgb565, SixteenBitLayout::Rgb555}) {
-        for (Transparency transparency : {Transparency::Opaque, Transparency::ZeroIsTransparent}) {
-            SCOPED_TRACE(testing::Message() << (layout == SixteenBitLayout::Rgb555 ? "5-5-5 " : "5-6-5 ")
-                                            << (transparency == Transparency::Opaque ? "opaque" : "transparent"));
-            TestTarget target(21, 1, layout);
-            std::vector<ScreenPoint> outline = {{0, 0}, {20, 0}};
-            std::vector<LitTextureVertex> records = {{0, 0, 100, 0}, {20, 0, 900, 8000}};
-            fillLitTexturedPolygon(outline.data(), 2, map, records.data(), transparency, Filter::Moving);
-            for (int x = 0; x < 21; ++x) {
-                uint16_t expected = plain::intensityLit(texels[x], plain::stepped(100, 800, x, 20), plain::stepped(0, 8000, x, 20));
-                if (layout == SixteenBitLayout::Rgb555) expected = static_cast<uint16_t>((expected & 0x1F) | ((expected >> 1) & 0x7FE0));
-                if (texels[x] == 0 && transparency == Transparency::ZeroIsTransparent) expected = Untouched;
-                EXPECT_EQ(target.at(x, 0), expected) << x;
+    for (const int width : {16, 21, 33, 50}) {
+        std::vector<uint16_t> texels(width);
+        for (int u = 0; u < width; ++u) texels[u] = u % 3 == 1 ? 0 : static_cast<uint16_t>(0x8410 + 97 * u);
+        const TexelMap map{texels.data(), width, 1};
+        const int last = width - 1;
+        for (SixteenBitLayout layout : {SixteenBitLayout::Rgb565, SixteenBitLayout::Rgb555}) {
+            for (Transparency transparency : {Transparency::Opaque, Transparency::ZeroIsTransparent}) {
+                SCOPED_TRACE(testing::Message() << width << " pixels, " << (layout == SixteenBitLayout::Rgb555 ? "5-5-5 " : "5-6-5 ")
+                                                << (transparency == Transparency::Opaque ? "opaque" : "transparent"));
+                TestTarget target(width, 1, layout);
+                std::vector<ScreenPoint> outline = {{0, 0}, {last, 0}};
+                std::vector<LitTextureVertex> records = {{0, 0, 100, 0}, {last, 0, 900, 8000}};
+                fillLitTexturedPolygon(outline.data(), 2, map, records.data(), transparency, Filter::Moving);
+                for (int x = 0; x < width; ++x) {
+                    uint16_t expected = plain::intensityLit(texels[x], plain::stepped(100, 800, x, last), plain::stepped(0, 8000, x, last));
+                    if (layout == SixteenBitLayout::Rgb555) expected = static_cast<uint16_t>((expected & 0x1F) | ((expected >> 1) & 0x7FE0));
+                    if (texels[x] == 0 && transparency == Transparency::ZeroIsTransparent) expected = Untouched;
+                    EXPECT_EQ(target.at(x, 0), expected) << x;
+                }
             }
         }
     }
