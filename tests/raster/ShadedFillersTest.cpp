@@ -429,27 +429,51 @@ TEST(ShadedFillers, SpritesScaleClipAndCutOut) {
 
 // The eight- and sixteen-pixel groups write whole registers: zero texels must still keep
 // the target's pixels under transparency, and a 5-5-5 target must get every pixel
-// converted. Spans of whole groups and parts over texels that are 0 every third column.
+// converted. Spans of whole groups and parts, and across chunks of sixteen groups, over
+// texels that are 0 every third column: three rows, the first along the top edge (the
+// general filler), the others inside the polygon (the fast one), lit by intensity and by
+// colour from left to right.
 TEST(ShadedFillers, LitGroupsKeepTransparencyAndTheTargetsLayout) {
-    for (const int width : {16, 21, 33, 50}) {
-        std::vector<uint16_t> texels(width);
-        for (int u = 0; u < width; ++u) texels[u] = u % 3 == 1 ? 0 : static_cast<uint16_t>(0x8410 + 97 * u);
-        const TexelMap map{texels.data(), width, 1};
+    for (const int width : {16, 21, 33, 50, 300, 528}) {
+        std::vector<uint16_t> texels(3 * width);
+        for (int i = 0; i < 3 * width; ++i) texels[i] = i % 3 == 1 ? 0 : static_cast<uint16_t>(0x8410 + 97 * i);
+        const TexelMap map{texels.data(), width, 3};
         const int last = width - 1;
         for (SixteenBitLayout layout : {SixteenBitLayout::Rgb565, SixteenBitLayout::Rgb555}) {
             for (Transparency transparency : {Transparency::Opaque, Transparency::ZeroIsTransparent}) {
                 SCOPED_TRACE(testing::Message() << width << " pixels, " << (layout == SixteenBitLayout::Rgb555 ? "5-5-5 " : "5-6-5 ")
                                                 << (transparency == Transparency::Opaque ? "opaque" : "transparent"));
-                TestTarget target(width, 1, layout);
-                std::vector<ScreenPoint> outline = {{0, 0}, {last, 0}};
-                std::vector<LitTextureVertex> records = {{0, 0, 100, 0}, {last, 0, 900, 8000}};
-                fillLitTexturedPolygon(outline.data(), 2, map, records.data(), transparency, Filter::Moving);
-                for (int x = 0; x < width; ++x) {
-                    uint16_t expected = plain::intensityLit(texels[x], plain::stepped(100, 800, x, last), plain::stepped(0, 8000, x, last));
-                    if (layout == SixteenBitLayout::Rgb555) expected = static_cast<uint16_t>((expected & 0x1F) | ((expected >> 1) & 0x7FE0));
-                    if (texels[x] == 0 && transparency == Transparency::ZeroIsTransparent) expected = Untouched;
-                    EXPECT_EQ(target.at(x, 0), expected) << x;
+                const auto check = [&](const TestTarget& target, auto lit) {
+                    for (int y = 0; y < 3; ++y)
+                        for (int x = 0; x < width; ++x) {
+                            const uint16_t texel = texels[y * width + x];
+                            uint16_t expected = lit(texel, x);
+                            if (layout == SixteenBitLayout::Rgb555) expected = static_cast<uint16_t>((expected & 0x1F) | ((expected >> 1) & 0x7FE0));
+                            if (texel == 0 && transparency == Transparency::ZeroIsTransparent) expected = Untouched;
+                            ASSERT_EQ(target.at(x, y), expected) << x << ", " << y;
+                        }
+                };
+                {
+                    TestTarget target(width, 3, layout);
+                    std::vector<ScreenPoint> outline = {{0, 0}, {last, 0}, {last, 2}, {0, 2}};
+                    std::vector<LitTextureVertex> records = {{0, 0, 100, 0}, {last, 0, 900, 8000}, {last, 2, 900, 8000}, {0, 2, 100, 0}};
+                    fillLitTexturedPolygon(outline.data(), 4, map, records.data(), transparency, Filter::Moving);
+                    check(target, [&](uint16_t texel, int x) {
+                        return plain::intensityLit(texel, plain::stepped(100, 800, x, last), plain::stepped(0, 8000, x, last));
+                    });
                 }
+                TestTarget target(width, 3, layout);
+                std::vector<ScreenPoint> outline = {{0, 0}, {last, 0}, {last, 2}, {0, 2}};
+                const auto corner = [](int u, int v, int light, uint8_t highlight) {
+                    return ColourLitTextureVertex{u, v, {light, 1023 - light, 256}, {highlight, 255, static_cast<uint8_t>(255 - highlight)}, 0};
+                };
+                std::vector<ColourLitTextureVertex> records = {corner(0, 0, 0, 0), corner(last, 0, 1023, 200),
+                                                               corner(last, 2, 1023, 200), corner(0, 2, 0, 0)};
+                fillColourLitTexturedPolygon(outline.data(), 4, map, records.data(), transparency, Filter::Moving);
+                check(target, [&](uint16_t texel, int x) {
+                    const int light = plain::stepped(0, 1023, x, last), highlight = plain::stepped(0, 200, x, last);
+                    return plain::colourLit(texel, {light, 1023 - light, 256}, {highlight, 255, 255 - highlight});
+                });
             }
         }
     }
