@@ -158,16 +158,12 @@ struct Unlit {
     static constexpr int Quantities = 0;
     using Pixels = Unlit;
     using Lanes = Unlit;
-    using Sixteens = Unlit;
     Unlit() = default;
     template <int K>
     Unlit(const SpanEdge<K>&, const SpanEdge<K>&, int) {}
     // One texel (uint32_t) or eight (__m128i).
     template <typename Texels>
     Texels apply(Texels texels) const { return texels; }
-#if defined(KELMIRA_AVX2)
-    KELMIRA_AVX2 __m256i apply(__m256i texels) const { return texels; }
-#endif
     void step() {}
 };
 
