@@ -118,24 +118,33 @@ KELMIRA_AVX2 inline __m256i litSixteen(__m256i texels, const __m256i (&light88)[
 }
 
 // Quantities values after u and v in sixteen lanes each, stepped exactly from the left end
-// of the span to the right one over `steps` < spanlanes::MaxLaneSteps pixels.
+// of the span to the right one over `steps` < spanlanes::MaxLaneSteps pixels, as
+// spanlanes::SixteenQuantityLanes steps one; all share n.
 template <int Quantities>
 class SixteenLaneValues {
 public:
     template <int K>
     KELMIRA_AVX2 SixteenLaneValues(const SpanEdge<K>& left, const SpanEdge<K>& right, int steps)
-        : SixteenLaneValues(left, right, steps, std::make_index_sequence<Quantities>{}) {}
-    KELMIRA_AVX2 __m256i operator[](int k) const { return m_values[k].value(); }
+        : m_lastError(_mm256_set1_epi16(static_cast<int16_t>(steps - 1))), m_n(_mm256_set1_epi16(static_cast<int16_t>(steps))) {
+        for (int k = 0; k < Quantities; ++k) {
+            const spanlanes::SixteenQuantityLanes lanes(left.q[2 + k].value, right.q[2 + k].value - left.q[2 + k].value, steps);
+            lanes.take(m_value[k], m_error[k], m_whole[k], m_remainder[k], m_sign[k]);
+        }
+    }
+    KELMIRA_AVX2 __m256i operator[](int k) const { return m_value[k]; }
     KELMIRA_AVX2 void step() {
-        for (spanlanes::SixteenQuantityLanes& q : m_values) q.step();
+        for (int k = 0; k < Quantities; ++k) {
+            m_error[k] = _mm256_add_epi16(m_error[k], m_remainder[k]);
+            const __m256i carry = _mm256_cmpgt_epi16(m_error[k], m_lastError);  // error >= n
+            m_error[k] = _mm256_sub_epi16(m_error[k], _mm256_and_si256(carry, m_n));
+            m_value[k] = _mm256_add_epi16(_mm256_add_epi16(m_value[k], m_whole[k]), _mm256_and_si256(carry, m_sign[k]));
+        }
     }
 
 private:
-    template <int K, size_t... I>
-    KELMIRA_AVX2 SixteenLaneValues(const SpanEdge<K>& left, const SpanEdge<K>& right, int steps, std::index_sequence<I...>)
-        : m_values{spanlanes::SixteenQuantityLanes(left.q[2 + I].value, right.q[2 + I].value - left.q[2 + I].value,
-                                                   steps)...} {}
-    std::array<spanlanes::SixteenQuantityLanes, Quantities> m_values;
+    __m256i m_value[Quantities], m_error[Quantities];
+    __m256i m_whole[Quantities], m_remainder[Quantities], m_sign[Quantities];
+    __m256i m_lastError, m_n;
 };
 
 // A light over one span in sixteen lanes, and the Form that lights texels from it.

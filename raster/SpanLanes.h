@@ -101,6 +101,14 @@ public:
     }
     KELMIRA_AVX2 __m256i value() const { return m_value; }
     KELMIRA_AVX2 void step() { advance(m_whole, m_remainder); }
+    // The lanes as they stand, and what each step adds, for a caller that steps them itself.
+    KELMIRA_AVX2 void take(__m256i& value, __m256i& error, __m256i& whole, __m256i& remainder, __m256i& sign) const {
+        value = m_value;
+        error = m_error;
+        whole = m_whole;
+        remainder = m_remainder;
+        sign = m_sign;
+    }
 
 private:
     KELMIRA_AVX2 void advance(__m256i whole, __m256i remainder) {
