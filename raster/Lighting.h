@@ -99,8 +99,9 @@ inline __m128i litTexels(__m128i texels, const __m128i (&light88)[3], const __m1
 
 #if defined(KELMIRA_AVX2)
 
-// Sixteen texels lit field by field, as litTexel does one.
-KELMIRA_AVX2 inline __m256i litSixteen(__m256i texels, const __m256i (&light88)[3], const __m256i (&highlight88)[3]) {
+// Sixteen texels lit field by field, as litTexel does one; rounded88: each field's
+// highlight88 plus RoundingHalf.
+KELMIRA_AVX2 inline __m256i litSixteen(__m256i texels, const __m256i (&light88)[3], const __m256i (&rounded88)[3]) {
     // redField565, greenField565, blueField565.
     const __m256i fields[3] = {_mm256_srli_epi16(texels, RedShift565),
                                _mm256_and_si256(_mm256_srli_epi16(texels, GreenShift565), _mm256_set1_epi16(Field6Mask)),
@@ -108,8 +109,7 @@ KELMIRA_AVX2 inline __m256i litSixteen(__m256i texels, const __m256i (&light88)[
     const int16_t largest[3] = {LargestField5, LargestField6, LargestField5};
     __m256i lit[3];
     for (int c = 0; c < 3; ++c) {
-        const __m256i sum = _mm256_adds_epu16(_mm256_mullo_epi16(fields[c], light88[c]),
-                                              _mm256_add_epi16(highlight88[c], _mm256_set1_epi16(RoundingHalf)));
+        const __m256i sum = _mm256_adds_epu16(_mm256_mullo_epi16(fields[c], light88[c]), rounded88[c]);
         lit[c] = _mm256_min_epi16(_mm256_srli_epi16(sum, 8), _mm256_set1_epi16(largest[c]));
     }
     // packFields565.
@@ -117,17 +117,18 @@ KELMIRA_AVX2 inline __m256i litSixteen(__m256i texels, const __m256i (&light88)[
                            lit[2]);
 }
 
-// Quantities values after u and v in sixteen lanes each, stepped exactly from the left end
-// of the span to the right one over `steps` < spanlanes::MaxLaneSteps pixels, as
-// spanlanes::SixteenQuantityLanes steps one; all share n.
+// Quantities values after u and v in sixteen lanes each, plus a constant offset each,
+// stepped exactly from the left end of the span to the right one over `steps` <
+// spanlanes::MaxLaneSteps pixels, as spanlanes::SixteenQuantityLanes steps one; all share n.
 template <int Quantities>
 class SixteenLaneValues {
 public:
     template <int K>
-    KELMIRA_AVX2 SixteenLaneValues(const SpanEdge<K>& left, const SpanEdge<K>& right, int steps)
+    KELMIRA_AVX2 SixteenLaneValues(const SpanEdge<K>& left, const SpanEdge<K>& right, int steps, const int (&offsets)[Quantities])
         : m_lastError(_mm256_set1_epi16(static_cast<int16_t>(steps - 1))), m_n(_mm256_set1_epi16(static_cast<int16_t>(steps))) {
         for (int k = 0; k < Quantities; ++k) {
-            const spanlanes::SixteenQuantityLanes lanes(left.q[2 + k].value, right.q[2 + k].value - left.q[2 + k].value, steps);
+            const spanlanes::SixteenQuantityLanes lanes(left.q[2 + k].value + offsets[k],
+                                                        right.q[2 + k].value - left.q[2 + k].value, steps);
             lanes.take(m_value[k], m_error[k], m_whole[k], m_remainder[k], m_sign[k]);
         }
     }
@@ -147,12 +148,14 @@ private:
     __m256i m_lastError, m_n;
 };
 
-// A light over one span in sixteen lanes, and the Form that lights texels from it.
+// A light over one span in sixteen lanes, and the Form that lights texels from it; the
+// Form's SixteenOffsets are added to its quantities where they are carried.
 template <typename Form, int Quantities>
 class SixteenLight {
 public:
     template <int K>
-    KELMIRA_AVX2 SixteenLight(const SpanEdge<K>& left, const SpanEdge<K>& right, int steps) : m_values(left, right, steps) {}
+    KELMIRA_AVX2 SixteenLight(const SpanEdge<K>& left, const SpanEdge<K>& right, int steps)
+        : m_values(left, right, steps, Form::SixteenOffsets) {}
     KELMIRA_AVX2 __m256i apply(__m256i texels) const { return Form::light(texels, m_values); }
     KELMIRA_AVX2 void step() { m_values.step(); }
 
@@ -208,8 +211,11 @@ struct IntensityLight {
 #endif
 #if defined(KELMIRA_AVX2)
     static KELMIRA_AVX2 __m256i light(__m256i texels, const SixteenLaneValues<2>& v) {
-        return litSixteen(texels, {v[0], v[0], v[0]}, {v[1], _mm256_add_epi16(v[1], v[1]), v[1]});
+        // v[1]: the highlight plus RoundingHalf; green's is twice the highlight plus RoundingHalf.
+        const __m256i green = _mm256_sub_epi16(_mm256_add_epi16(v[1], v[1]), _mm256_set1_epi16(RoundingHalf));
+        return litSixteen(texels, {v[0], v[0], v[0]}, {v[1], green, v[1]});
     }
+    static constexpr int SixteenOffsets[2] = {0, RoundingHalf};
     using Sixteens = SixteenLight<IntensityLight, 2>;
 #endif
 };
@@ -229,9 +235,11 @@ struct ColourLight {
 #endif
 #if defined(KELMIRA_AVX2)
     static KELMIRA_AVX2 __m256i light(__m256i texels, const SixteenLaneValues<6>& v) {
+        // The highlight bytes carried RoundingHalf / 32 (red, blue) or / 64 (green) higher.
         return litSixteen(texels, {v[0], v[1], v[2]},
                           {_mm256_slli_epi16(v[3], 5), _mm256_slli_epi16(v[4], 6), _mm256_slli_epi16(v[5], 5)});
     }
+    static constexpr int SixteenOffsets[6] = {0, 0, 0, RoundingHalf / 32, RoundingHalf / 64, RoundingHalf / 32};
     using Sixteens = SixteenLight<ColourLight, 6>;
 #endif
 };

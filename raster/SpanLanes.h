@@ -78,7 +78,7 @@ struct MultiStep {
 // ends. Lanes past the span's end may wrap; callers write none of them.
 class SixteenQuantityLanes {
 public:
-    // 1 <= steps < MaxLaneSteps; |start| and |start + delta| <= MaxLaneValue.
+    // 1 <= steps < MaxLaneSteps; |start| and |start + delta| < 2^15.
     KELMIRA_AVX2 SixteenQuantityLanes(int start, int delta, int steps) {
         EdgeStepper pixel;
         pixel.setUp(start, delta, steps);
