@@ -134,12 +134,9 @@ public:
     }
     KELMIRA_AVX2 __m256i operator[](int k) const { return m_value[k]; }
     KELMIRA_AVX2 void step() {
-        for (int k = 0; k < Quantities; ++k) {
-            m_error[k] = _mm256_add_epi16(m_error[k], m_remainder[k]);
-            const __m256i carry = _mm256_cmpgt_epi16(m_error[k], m_lastError);  // error >= n
-            m_error[k] = _mm256_sub_epi16(m_error[k], _mm256_and_si256(carry, m_n));
-            m_value[k] = _mm256_add_epi16(_mm256_add_epi16(m_value[k], m_whole[k]), _mm256_and_si256(carry, m_sign[k]));
-        }
+        for (int k = 0; k < Quantities; ++k)
+            spanlanes::SixteenQuantityLanes::advance(m_value[k], m_error[k], m_whole[k], m_remainder[k], m_sign[k],
+                                                     m_lastError, m_n);
     }
 
 private:
@@ -170,12 +167,16 @@ struct Unlit {
     static constexpr int Quantities = 0;
     using Pixels = Unlit;
     using Lanes = Unlit;
+    using Sixteens = Unlit;
     Unlit() = default;
     template <int K>
     Unlit(const SpanEdge<K>&, const SpanEdge<K>&, int) {}
-    // One texel (uint32_t) or eight (__m128i).
+    // One texel (uint32_t) or eight (__m128i); sixteen (__m256i) below.
     template <typename Texels>
     Texels apply(Texels texels) const { return texels; }
+#if defined(KELMIRA_AVX2)
+    KELMIRA_AVX2 __m256i apply(__m256i texels) const { return texels; }
+#endif
     void step() {}
 };
 

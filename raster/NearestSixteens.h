@@ -144,36 +144,22 @@ private:
 };
 
 // A nearest-texel span from l to r, lit by Light, sixteen pixels at a time: after m groups
-// the texels and the light stand at pixel xl + 16 m. A lit span takes its texels a chunk
-// at a time before it lights them, so that each loop keeps its own lanes in registers.
-// Lit spans must have fewer than spanlanes::MaxLaneSteps steps.
+// the texels and the light stand at pixel xl + 16 m. Lit spans must have fewer than
+// spanlanes::MaxLaneSteps steps.
 template <typename Output, typename Light, int K>
 KELMIRA_AVX2 void nearestSpan(uint8_t* row, const TexelMap& map, const SpanEdge<K>& l, const SpanEdge<K>& r) {
     const int xl = l.x.value, xr = r.x.value;
     SixteenNearestTexels texels(map, xl, xr, l.q[0].value, r.q[0].value, l.q[1].value, r.q[1].value);
-    if constexpr (Light::Quantities == 0) {
-        int x = xl;
-        for (; xr - x >= 16; x += 16) {
-            const __m256i group = texels.nextSixteen();
-            Output::writeSixteen(row, x, group, group);
-        }
-        const int count = xr - x + 1;
-        const __m256i group = texels.lastSixteen(count);
-        Output::writeUpToSixteen(row, x, count, group, group);
-    } else {
-        constexpr int ChunkGroups = 16;
-        typename Light::Sixteens light(l, r, xr > xl ? xr - xl : 1);
-        for (int x = xl; x <= xr;) {
-            __m256i chunk[ChunkGroups];
-            int groups = 0;
-            for (int at = x; groups < ChunkGroups && at <= xr; ++groups, at += 16)
-                chunk[groups] = xr - at >= 16 ? texels.nextSixteen() : texels.lastSixteen(xr - at + 1);
-            for (int g = 0; g < groups; ++g, x += 16) {
-                Output::writeUpToSixteen(row, x, xr - x + 1, chunk[g], light.apply(chunk[g]));
-                light.step();
-            }
-        }
+    typename Light::Sixteens light(l, r, xr > xl ? xr - xl : 1);
+    int x = xl;
+    for (; xr - x >= 16; x += 16) {
+        const __m256i group = texels.nextSixteen();
+        Output::writeSixteen(row, x, group, light.apply(group));
+        light.step();
     }
+    const int count = xr - x + 1;
+    const __m256i group = texels.lastSixteen(count);
+    Output::writeUpToSixteen(row, x, count, group, light.apply(group));
 }
 
 }  // namespace nearestsixteens

@@ -101,6 +101,15 @@ public:
     }
     KELMIRA_AVX2 __m256i value() const { return m_value; }
     KELMIRA_AVX2 void step() { advance(m_whole, m_remainder); }
+    // Lanes (value, error) moved on by whole, and by sign once more where the error, grown by
+    // remainder, reaches n (lastError is n - 1).
+    static KELMIRA_AVX2 void advance(__m256i& value, __m256i& error, __m256i whole, __m256i remainder, __m256i sign,
+                                     __m256i lastError, __m256i n) {
+        error = _mm256_add_epi16(error, remainder);
+        const __m256i carry = _mm256_cmpgt_epi16(error, lastError);  // error >= n
+        error = _mm256_sub_epi16(error, _mm256_and_si256(carry, n));
+        value = _mm256_add_epi16(_mm256_add_epi16(value, whole), _mm256_and_si256(carry, sign));
+    }
     // The lanes as they stand, and what each step adds, for a caller that steps them itself.
     KELMIRA_AVX2 void take(__m256i& value, __m256i& error, __m256i& whole, __m256i& remainder, __m256i& sign) const {
         value = m_value;
@@ -112,10 +121,7 @@ public:
 
 private:
     KELMIRA_AVX2 void advance(__m256i whole, __m256i remainder) {
-        m_error = _mm256_add_epi16(m_error, remainder);
-        const __m256i carry = _mm256_cmpgt_epi16(m_error, m_lastError);  // error >= n
-        m_error = _mm256_sub_epi16(m_error, _mm256_and_si256(carry, m_n));
-        m_value = _mm256_add_epi16(_mm256_add_epi16(m_value, whole), _mm256_and_si256(carry, m_sign));
+        advance(m_value, m_error, whole, remainder, m_sign, m_lastError, m_n);
     }
 
     __m256i m_value, m_error;

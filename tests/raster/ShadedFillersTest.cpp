@@ -429,8 +429,8 @@ TEST(ShadedFillers, SpritesScaleClipAndCutOut) {
 
 // The eight- and sixteen-pixel groups write whole registers: zero texels must still keep
 // the target's pixels under transparency, and a 5-5-5 target must get every pixel
-// converted. Spans of whole groups and parts, and across chunks of sixteen groups, over
-// texels that are 0 every third column: three rows, the first along the top edge (the
+// converted. Spans of whole groups and parts, short and long, over texels that are 0
+// every third column: three rows, the first along the top edge (the
 // general filler), the others inside the polygon (the fast one), lit by intensity and by
 // colour from left to right.
 TEST(ShadedFillers, LitGroupsKeepTransparencyAndTheTargetsLayout) {
