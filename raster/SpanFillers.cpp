@@ -11,36 +11,27 @@ using spanrows::rowStepBytes;
 using spanrows::withPixelOutput;
 using texelsources::litSpan;
 
-// One nearest-texel span from l to r, eight pixels or one at a time.
-template <typename Output, typename Light, int K>
-void nearestSpan(uint8_t* row, const TexelMap& map, const SpanEdge<K>& l, const SpanEdge<K>& r) {
-    const int xl = l.x.value, xr = r.x.value;
-    texelsources::withNearestTexels(map, xl, xr, l.q[0].value, r.q[0].value, l.q[1].value, r.q[1].value,
-                                    [&](auto texels) { litSpan<Output, Light>(row, xl, xr, texels, l, r); });
-}
-
 }  // namespace
 
-// Sixteen pixels at a time where the processor has AVX2 and the lanes carry the span's
-// lights; all forms give the same pixels.
+// Sixteen pixels at a time where the processor has AVX2 and the lanes carry the lights of
+// every span (no span is wider than the target); all forms give the same pixels.
 template <typename Light>
 void fillNearestBand(uint8_t* row, const TexelMap& map, int pitchBytes, int rows, TexturedEdge<Light>& left,
                      TexturedEdge<Light>& right, Transparency transparency) {
+#if defined(KELMIRA_AVX2)
+    if (avx2Available() && nearestsixteens::SixteenNearestTexels::fit(map) &&
+        (Light::Quantities == 0 || targetWidth() <= spanlanes::MaxLaneSteps)) {
+        fillNearestSixteensBand<Light>(row, map, pitchBytes, rows, left, right, transparency);
+        return;
+    }
+#endif
     withPixelOutput(transparency, [&](auto output) {
         using Output = decltype(output);
-#if defined(KELMIRA_AVX2)
-        if (avx2Available() && nearestsixteens::SixteenNearestTexels::fit(map)) {
-            forEachRow(row, rowStepBytes(pitchBytes, 2), rows, left, right, [&](uint8_t* span, const auto& l, const auto& r) {
-                if (Light::Quantities == 0 || r.x.value - l.x.value < spanlanes::MaxLaneSteps)
-                    nearestsixteens::nearestSpan<Output, Light>(span, map, l, r);
-                else
-                    nearestSpan<Output, Light>(span, map, l, r);
-            });
-            return;
-        }
-#endif
-        forEachRow(row, rowStepBytes(pitchBytes, 2), rows, left, right,
-                   [&](uint8_t* span, const auto& l, const auto& r) { nearestSpan<Output, Light>(span, map, l, r); });
+        forEachRow(row, rowStepBytes(pitchBytes, 2), rows, left, right, [&](uint8_t* span, const auto& l, const auto& r) {
+            const int xl = l.x.value, xr = r.x.value;
+            texelsources::withNearestTexels(map, xl, xr, l.q[0].value, r.q[0].value, l.q[1].value, r.q[1].value,
+                                            [&](auto texels) { litSpan<Output, Light>(span, xl, xr, texels, l, r); });
+        });
     });
 }
 

@@ -17,6 +17,13 @@ using TexturedEdge = SpanEdge<2 + Light::Quantities>;
 template <typename Light>
 void fillNearestBand(uint8_t* row, const TexelMap& map, int pitchBytes, int rows, TexturedEdge<Light>& left,
                      TexturedEdge<Light>& right, Transparency transparency);
+#if defined(KELMIRA_AVX2)
+// fillNearestBand sixteen pixels at a time, for a processor with AVX2 and a pixmap that
+// nearestsixteens::SixteenNearestTexels::fit; lit spans of fewer than spanlanes::MaxLaneSteps steps.
+template <typename Light>
+void fillNearestSixteensBand(uint8_t* row, const TexelMap& map, int pitchBytes, int rows, TexturedEdge<Light>& left,
+                             TexturedEdge<Light>& right, Transparency transparency);
+#endif
 // Nearest texels of the repeated pixmap: any coordinates.
 template <typename Light>
 void fillWrappedBand(uint8_t* row, const TexelMap& map, int pitchBytes, int rows, TexturedEdge<Light>& left,
