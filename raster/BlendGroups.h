@@ -19,7 +19,9 @@
 #include "raster/Raster.h"
 #include "raster/TexelSources.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -145,7 +147,8 @@ private:
 // 12-15, and are put in order before they are handed out.
 class BlendedSixteens : public InsideBlends {
 public:
-    BlendedSixteens(const TexelMap& map, int U, int V, int du, int dv) : InsideBlends(map, du, dv) {
+    BlendedSixteens(const TexelMap& map, int U, int V, int du, int dv)
+        : InsideBlends(map, du, dv), m_U(U), m_V(V) {
         for (int j = 0; j < 16; ++j) {
             m_u88[j] = U + j * du;
             m_v88[j] = V + j * dv;
@@ -184,11 +187,10 @@ public:
         const __m256i a = _mm256_min_epi16(_mm256_max_epi16(column, _mm256_setzero_si256()), lastPair);
         const __m256i b = _mm256_min_epi16(_mm256_max_epi16(row, _mm256_setzero_si256()), lastRow);
         const __m256i d = _mm256_min_epi16(_mm256_add_epi16(b, _mm256_set1_epi16(1)), lastRow);
-        const __m256i weights = _mm256_set1_epi32(indexWeights());
-        const __m256i topPairs[2] = {pairsAt(_mm256_unpacklo_epi16(a, b), weights),
-                                     pairsAt(_mm256_unpackhi_epi16(a, b), weights)};
-        const __m256i bottomPairs[2] = {pairsAt(_mm256_unpacklo_epi16(a, d), weights),
-                                        pairsAt(_mm256_unpackhi_epi16(a, d), weights)};
+        Quad t;
+        if (!windowTexels(a, b, t)) gatheredTexels(a, b, d, t);
+        m_U += 16 * m_du;
+        m_V += 16 * m_dv;
 
         // fu (256 in the last column) and fv of each pixel, doubled for lerp.
         const __m256i low8 = _mm256_set1_epi32(0xFF);
@@ -196,12 +198,74 @@ public:
         const __m256i fu = _mm256_packs_epi32(_mm256_and_si256(u88[0], low8), _mm256_and_si256(u88[1], low8));
         const __m256i fu2 = _mm256_slli_epi16(_mm256_blendv_epi8(fu, _mm256_set1_epi16(256), inLastColumn), 1);
         const __m256i fv2 = _mm256_slli_epi16(_mm256_packs_epi32(_mm256_and_si256(v88[0], low8), _mm256_and_si256(v88[1], low8)), 1);
-        const __m256i blended =
-            blend(lefts(topPairs), rights(topPairs), lefts(bottomPairs), rights(bottomPairs), fu2, fv2);
+        const __m256i blended = blend(t.t00, t.t01, t.t10, t.t11, fu2, fv2);
         return _mm256_permute4x64_epi64(blended, 0xD8);  // quarters 0, 2, 1, 3
     }
 
 private:
+    // The four texels of sixteen pixels, in the lanes of a, b and d: (A, B), (A + 1, B),
+    // (A, D), (A + 1, D).
+    struct Quad {
+        __m256i t00, t01, t10, t11;
+    };
+
+    // The quads gathered, two texel pairs per pixel.
+    KELMIRA_AVX2 void gatheredTexels(__m256i a, __m256i b, __m256i d, Quad& t) const {
+        const __m256i weights = _mm256_set1_epi32(indexWeights());
+        const __m256i topPairs[2] = {pairsAt(_mm256_unpacklo_epi16(a, b), weights),
+                                     pairsAt(_mm256_unpackhi_epi16(a, b), weights)};
+        const __m256i bottomPairs[2] = {pairsAt(_mm256_unpacklo_epi16(a, d), weights),
+                                        pairsAt(_mm256_unpackhi_epi16(a, d), weights)};
+        t = {lefts(topPairs), rights(topPairs), lefts(bottomPairs), rights(bottomPairs)};
+    }
+
+    // Where the sixteen pixels' columns A lie within 15 of each other and their rows B
+    // within 2 (the common case of a magnified texture), the quads picked out of a window
+    // of 16 texels on three rows, B0 = min B, B0 + 1 and B0 + 2, each held inside the
+    // pixmap as D is: a pixel's top texels come from row B - B0, its bottom ones from the
+    // row after. Columns and rows only move one way along a span, so the first and last
+    // pixels bound them. False where the window does not fit.
+    KELMIRA_AVX2 bool windowTexels(__m256i a, __m256i b, Quad& t) const {
+        const int lastPair = m_map.width - 2, lastRow = m_map.height - 1;
+        const int aFirst = std::clamp(m_U >> 8, 0, lastPair), aLast = std::clamp((m_U + 15 * m_du) >> 8, 0, lastPair);
+        const int bFirst = std::clamp(m_V >> 8, 0, lastRow), bLast = std::clamp((m_V + 15 * m_dv) >> 8, 0, lastRow);
+        if (m_map.width < WindowTexels || std::abs(aLast - aFirst) > WindowTexels - 2 || std::abs(bLast - bFirst) > 1)
+            return false;
+        // The window's first column: 16 texels from it stay in the row, and A + 1 stays in the window.
+        const int start = std::min(std::min(aFirst, aLast), m_map.width - WindowTexels);
+        const int top = std::min(bFirst, bLast);
+        // Byte indices into the window of each pixel's left texel, 2 k and 2 k + 1 for k = A - start.
+        const __m256i k = _mm256_sub_epi16(a, _mm256_set1_epi16(static_cast<int16_t>(start)));
+        const __m256i left = _mm256_add_epi16(_mm256_mullo_epi16(k, _mm256_set1_epi16(0x0202)), _mm256_set1_epi16(0x0100));
+        const __m256i right = _mm256_add_epi16(left, _mm256_set1_epi16(0x0202));
+        const Picks picks[2] = {Picks(left), Picks(right)};
+        const uint16_t* rows[3];
+        for (int r = 0; r < 3; ++r)
+            rows[r] = m_map.texels + static_cast<ptrdiff_t>(std::min(top + r, lastRow)) * m_map.width + start;
+        const __m256i lower = _mm256_cmpgt_epi16(b, _mm256_set1_epi16(static_cast<int16_t>(top)));
+        const __m256i l1 = picks[0].from(rows[1]), r1 = picks[1].from(rows[1]);
+        t = {_mm256_blendv_epi8(picks[0].from(rows[0]), l1, lower), _mm256_blendv_epi8(picks[1].from(rows[0]), r1, lower),
+             _mm256_blendv_epi8(l1, picks[0].from(rows[2]), lower), _mm256_blendv_epi8(r1, picks[1].from(rows[2]), lower)};
+        return true;
+    }
+
+    static constexpr int WindowTexels = 16;
+
+    // Byte shuffles that pick one texel per lane out of a 16-texel window, which shuffles
+    // can take only as two 128-bit halves: indices 0-15 fall in the first, 16-31 in the
+    // second, and a shuffle gives 0 where an index byte has its top bit set.
+    struct Picks {
+        KELMIRA_AVX2 explicit Picks(__m256i indices)
+            : inFirst(_mm256_adds_epu8(indices, _mm256_set1_epi8(0x70))),  // 16-31 become 0x80-0x8F
+              inSecond(_mm256_sub_epi8(indices, _mm256_set1_epi8(0x10))) {}  // 0-15 become 0xF0-0xFF
+        KELMIRA_AVX2 __m256i from(const uint16_t* window) const {
+            const __m256i first = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(window)));
+            const __m256i second = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(window + 8)));
+            return _mm256_or_si256(_mm256_shuffle_epi8(first, inFirst), _mm256_shuffle_epi8(second, inSecond));
+        }
+        __m256i inFirst, inSecond;
+    };
+
     // The texel pairs of eight (column, row) lanes.
     KELMIRA_AVX2 __m256i pairsAt(__m256i columnsAndRows, __m256i weights) const {
         return _mm256_i32gather_epi32(reinterpret_cast<const int*>(m_map.texels), _mm256_madd_epi16(columnsAndRows, weights), 2);
@@ -239,6 +303,7 @@ private:
     }
 
     alignas(32) int32_t m_u88[16], m_v88[16];  // 8.8: the next sixteen pixels' coordinates
+    int m_U, m_V;                               // 8.8: the first of them
     alignas(16) uint16_t m_secondHalf[8];
     bool m_secondHalfReady = false;
 };
