@@ -7,7 +7,8 @@
 // at the indices A + width B and A + width D, which madd forms from (A, B) and (A, D) held
 // as the 16-bit halves of a lane. In the last column the pair is taken one texel to the
 // left with fu = 256, which weighs the left texel by 0 and gives the clamped blend
-// exactly; on the last row both pairs are the row's own.
+// exactly; on the last row both pairs are the row's own. Where the texture is magnified the
+// AVX2 form picks the same texels out of a few texel rows with byte shuffles instead.
 //
 // The blends are blendChannel's, c0 + ((c1 - c0) f >> 8), on the channels without the
 // extractors' low ones: a constant k under all four texels comes out of both blends as k
@@ -142,13 +143,17 @@ private:
 
 #if defined(KELMIRA_AVX2)
 
-// Sixteen at a time, the pairs gathered, handed out eight at a time. Within each 128-bit
+// Sixteen at a time, the texels picked out of windows of their rows where the texture is
+// magnified and the pairs gathered elsewhere, handed out eight at a time. Within each 128-bit
 // half packs keeps to its own lanes, so the sixteen come out as pixels 0-3, 8-11, 4-7,
 // 12-15, and are put in order before they are handed out.
 class BlendedSixteens : public InsideBlends {
 public:
     BlendedSixteens(const TexelMap& map, int U, int V, int du, int dv)
-        : InsideBlends(map, du, dv), m_U(U), m_V(V) {
+        : InsideBlends(map, du, dv),
+          m_windowed(map.width > WindowTexels && 15 * std::abs(du) <= (WindowTexels - 1) * 256 && 15 * std::abs(dv) <= 2 * 256),
+          m_U(U + (du < 0 ? 15 * du : 0)),
+          m_V(V + (dv < 0 ? 15 * dv : 0)) {
         for (int j = 0; j < 16; ++j) {
             m_u88[j] = U + j * du;
             m_v88[j] = V + j * dv;
@@ -188,7 +193,10 @@ public:
         const __m256i b = _mm256_min_epi16(_mm256_max_epi16(row, _mm256_setzero_si256()), lastRow);
         const __m256i d = _mm256_min_epi16(_mm256_add_epi16(b, _mm256_set1_epi16(1)), lastRow);
         Quad t;
-        if (!windowTexels(a, b, t)) gatheredTexels(a, b, d, t);
+        if (m_windowed)
+            windowTexels(a, b, t);
+        else
+            gatheredTexels(a, b, d, t);
         m_U += 16 * m_du;
         m_V += 16 * m_dv;
 
@@ -219,52 +227,40 @@ private:
         t = {lefts(topPairs), rights(topPairs), lefts(bottomPairs), rights(bottomPairs)};
     }
 
-    // Where the sixteen pixels' columns A lie within 15 of each other and their rows B
-    // within 2 (the common case of a magnified texture), the quads picked out of a window
-    // of 16 texels on three rows, B0 = min B, B0 + 1 and B0 + 2, each held inside the
-    // pixmap as D is: a pixel's top texels come from row B - B0, its bottom ones from the
-    // row after. Columns and rows only move one way along a span, so the first and last
-    // pixels bound them. False where the window does not fit.
-    KELMIRA_AVX2 bool windowTexels(__m256i a, __m256i b, Quad& t) const {
-        const int lastPair = m_map.width - 2, lastRow = m_map.height - 1;
-        const int aFirst = std::clamp(m_U >> 8, 0, lastPair), aLast = std::clamp((m_U + 15 * m_du) >> 8, 0, lastPair);
-        const int bFirst = std::clamp(m_V >> 8, 0, lastRow), bLast = std::clamp((m_V + 15 * m_dv) >> 8, 0, lastRow);
-        if (m_map.width < WindowTexels || std::abs(aLast - aFirst) > WindowTexels - 2 || std::abs(bLast - bFirst) > 1)
-            return false;
-        // The window's first column: 16 texels from it stay in the row, and A + 1 stays in the window.
-        const int start = std::min(std::min(aFirst, aLast), m_map.width - WindowTexels);
-        const int top = std::min(bFirst, bLast);
-        // Byte indices into the window of each pixel's left texel, 2 k and 2 k + 1 for k = A - start.
+    // Where a span steps at most 7 / 15 of a column and 2 / 15 of a row a pixel (a
+    // magnified texture), the columns A of sixteen pixels lie within 8 of each other and
+    // their rows B within 3: their quads are picked out of windows of 8 texels on four rows,
+    // from the first column A0 = min A for the left texels, from A0 + 1 for the right ones,
+    // on rows B0 = min B to B0 + 3, each held inside the pixmap as D is. A pixel's top
+    // texels come from row B - B0, its bottom ones from the row after.
+    KELMIRA_AVX2 void windowTexels(__m256i a, __m256i b, Quad& t) const {
+        const int lastRow = m_map.height - 1;
+        // Both windows stay in the row, and every A stays in the first.
+        const int start = std::clamp(m_U >> 8, 0, m_map.width - 1 - WindowTexels);
+        const int top = std::clamp(m_V >> 8, 0, lastRow);
+        // Byte indices into a window of each pixel's texel, 2 k and 2 k + 1 for k = A - A0.
         const __m256i k = _mm256_sub_epi16(a, _mm256_set1_epi16(static_cast<int16_t>(start)));
-        const __m256i left = _mm256_add_epi16(_mm256_mullo_epi16(k, _mm256_set1_epi16(0x0202)), _mm256_set1_epi16(0x0100));
-        const __m256i right = _mm256_add_epi16(left, _mm256_set1_epi16(0x0202));
-        const Picks picks[2] = {Picks(left), Picks(right)};
-        const uint16_t* rows[3];
-        for (int r = 0; r < 3; ++r)
-            rows[r] = m_map.texels + static_cast<ptrdiff_t>(std::min(top + r, lastRow)) * m_map.width + start;
-        const __m256i lower = _mm256_cmpgt_epi16(b, _mm256_set1_epi16(static_cast<int16_t>(top)));
-        const __m256i l1 = picks[0].from(rows[1]), r1 = picks[1].from(rows[1]);
-        t = {_mm256_blendv_epi8(picks[0].from(rows[0]), l1, lower), _mm256_blendv_epi8(picks[1].from(rows[0]), r1, lower),
-             _mm256_blendv_epi8(l1, picks[0].from(rows[2]), lower), _mm256_blendv_epi8(r1, picks[1].from(rows[2]), lower)};
-        return true;
+        const __m256i picks = _mm256_add_epi16(_mm256_mullo_epi16(k, _mm256_set1_epi16(0x0202)), _mm256_set1_epi16(0x0100));
+        const auto pick = [&](int row, int column) KELMIRA_AVX2 {
+            const uint16_t* window = m_map.texels + static_cast<ptrdiff_t>(std::min(row, lastRow)) * m_map.width + column;
+            return _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(window))), picks);
+        };
+        // The texels of rows B0 + s to B0 + s + 2 (left or right), each taken where B - B0 = 0, 1 or 2.
+        const __m256i second = _mm256_cmpgt_epi16(b, _mm256_set1_epi16(static_cast<int16_t>(top)));
+        const __m256i third = _mm256_cmpgt_epi16(b, _mm256_set1_epi16(static_cast<int16_t>(top + 1)));
+        const auto select = [&](__m256i first, __m256i next, __m256i last) KELMIRA_AVX2 {
+            return _mm256_blendv_epi8(_mm256_blendv_epi8(first, next, second), last, third);
+        };
+        __m256i left[4], right[4];
+        for (int r = 0; r < 4; ++r) {
+            left[r] = pick(top + r, start);
+            right[r] = pick(top + r, start + 1);
+        }
+        t = {select(left[0], left[1], left[2]), select(right[0], right[1], right[2]),
+             select(left[1], left[2], left[3]), select(right[1], right[2], right[3])};
     }
 
-    static constexpr int WindowTexels = 16;
-
-    // Byte shuffles that pick one texel per lane out of a 16-texel window, which shuffles
-    // can take only as two 128-bit halves: indices 0-15 fall in the first, 16-31 in the
-    // second, and a shuffle gives 0 where an index byte has its top bit set.
-    struct Picks {
-        KELMIRA_AVX2 explicit Picks(__m256i indices)
-            : inFirst(_mm256_adds_epu8(indices, _mm256_set1_epi8(0x70))),  // 16-31 become 0x80-0x8F
-              inSecond(_mm256_sub_epi8(indices, _mm256_set1_epi8(0x10))) {}  // 0-15 become 0xF0-0xFF
-        KELMIRA_AVX2 __m256i from(const uint16_t* window) const {
-            const __m256i first = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(window)));
-            const __m256i second = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(window + 8)));
-            return _mm256_or_si256(_mm256_shuffle_epi8(first, inFirst), _mm256_shuffle_epi8(second, inSecond));
-        }
-        __m256i inFirst, inSecond;
-    };
+    static constexpr int WindowTexels = 8;
 
     // The texel pairs of eight (column, row) lanes.
     KELMIRA_AVX2 __m256i pairsAt(__m256i columnsAndRows, __m256i weights) const {
@@ -303,7 +299,8 @@ private:
     }
 
     alignas(32) int32_t m_u88[16], m_v88[16];  // 8.8: the next sixteen pixels' coordinates
-    int m_U, m_V;                               // 8.8: the first of them
+    bool m_windowed;  // whether the span takes windowTexels
+    int m_U, m_V;  // 8.8: the least of the next sixteen pixels' coordinates
     alignas(16) uint16_t m_secondHalf[8];
     bool m_secondHalfReady = false;
 };

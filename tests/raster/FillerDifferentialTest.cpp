@@ -277,7 +277,7 @@ TEST(FillerDifferential, MagnifiedSpansMatchThePlainForm) {
     setSixteenBitLayout(SixteenBitLayout::Rgb565);
     std::mt19937 random(20240917);
     Band band(random);
-    for (const int width : {15, 16, 17, 40}) {
+    for (const int width : {8, 9, 10, 17, 40}) {
         for (const int height : {1, 2, 12}) {
             std::vector<uint16_t> texels(static_cast<size_t>(width) * height);
             for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint16_t>(band.uniform(1, 0xFFFF));
