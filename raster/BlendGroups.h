@@ -151,7 +151,7 @@ class BlendedSixteens : public InsideBlends {
 public:
     BlendedSixteens(const TexelMap& map, int U, int V, int du, int dv)
         : InsideBlends(map, du, dv),
-          m_windowed(map.width > WindowTexels && 15 * std::abs(du) <= (WindowTexels - 1) * 256 && 15 * std::abs(dv) <= 2 * 256),
+          m_windowRows(windowRows(map, du, dv)),
           m_U(U + (du < 0 ? 15 * du : 0)),
           m_V(V + (dv < 0 ? 15 * dv : 0)) {
         for (int j = 0; j < 16; ++j) {
@@ -193,8 +193,10 @@ public:
         const __m256i b = _mm256_min_epi16(_mm256_max_epi16(row, _mm256_setzero_si256()), lastRow);
         const __m256i d = _mm256_min_epi16(_mm256_add_epi16(b, _mm256_set1_epi16(1)), lastRow);
         Quad t;
-        if (m_windowed)
-            windowTexels(a, b, t);
+        if (m_windowRows == 4)
+            windowTexels<4>(a, b, t);
+        else if (m_windowRows == 5)
+            windowTexels<5>(a, b, t);
         else
             gatheredTexels(a, b, d, t);
         m_U += 16 * m_du;
@@ -227,12 +229,21 @@ private:
         t = {lefts(topPairs), rights(topPairs), lefts(bottomPairs), rights(bottomPairs)};
     }
 
-    // Where a span steps at most 7 / 15 of a column and 2 / 15 of a row a pixel (a
+    // Where a span steps at most 7 / 15 of a column and (Rows - 2) / 15 of a row a pixel (a
     // magnified texture), the columns A of sixteen pixels lie within 8 of each other and
-    // their rows B within 3: their quads are picked out of windows of 8 texels on four rows,
-    // from the first column A0 = min A for the left texels, from A0 + 1 for the right ones,
-    // on rows B0 = min B to B0 + 3, each held inside the pixmap as D is. A pixel's top
-    // texels come from row B - B0, its bottom ones from the row after.
+    // their rows B within Rows - 1: their quads are picked out of windows of 8 texels on
+    // Rows rows, from the first column A0 = min A for the left texels, from A0 + 1 for the
+    // right ones, on rows B0 = min B to B0 + Rows - 1, each held inside the pixmap as D is.
+    // A pixel's top texels come from row B - B0, its bottom ones from the row after.
+    // windowRows gives the fewest rows that a span's sixteens take, or 0 where they take
+    // more than five, or the pixmap is too narrow for a window.
+    static int windowRows(const TexelMap& map, int du, int dv) {
+        if (map.width <= WindowTexels || 15 * std::abs(du) > (WindowTexels - 1) * 256) return 0;
+        for (int rows = 4; rows <= 5; ++rows)
+            if (15 * std::abs(dv) <= (rows - 2) * 256) return rows;
+        return 0;
+    }
+    template <int Rows>
     KELMIRA_AVX2 void windowTexels(__m256i a, __m256i b, Quad& t) const {
         const int lastRow = m_map.height - 1;
         // Both windows stay in the row, and every A stays in the first.
@@ -245,19 +256,21 @@ private:
             const uint16_t* window = m_map.texels + static_cast<ptrdiff_t>(std::min(row, lastRow)) * m_map.width + column;
             return _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(window))), picks);
         };
-        // The texels of rows B0 + s to B0 + s + 2 (left or right), each taken where B - B0 = 0, 1 or 2.
-        const __m256i second = _mm256_cmpgt_epi16(b, _mm256_set1_epi16(static_cast<int16_t>(top)));
-        const __m256i third = _mm256_cmpgt_epi16(b, _mm256_set1_epi16(static_cast<int16_t>(top + 1)));
-        const auto select = [&](__m256i first, __m256i next, __m256i last) KELMIRA_AVX2 {
-            return _mm256_blendv_epi8(_mm256_blendv_epi8(first, next, second), last, third);
+        // below[s]: the lanes whose B - B0 exceeds s.
+        __m256i below[Rows - 2];
+        for (int s = 0; s < Rows - 2; ++s) below[s] = _mm256_cmpgt_epi16(b, _mm256_set1_epi16(static_cast<int16_t>(top + s)));
+        // Of texels on rows B0 + first on, the one on row B - B0 + first.
+        const auto select = [&](const __m256i (&texels)[Rows], int first) KELMIRA_AVX2 {
+            __m256i chosen = texels[first];
+            for (int s = 0; s < Rows - 2; ++s) chosen = _mm256_blendv_epi8(chosen, texels[first + s + 1], below[s]);
+            return chosen;
         };
-        __m256i left[4], right[4];
-        for (int r = 0; r < 4; ++r) {
+        __m256i left[Rows], right[Rows];
+        for (int r = 0; r < Rows; ++r) {
             left[r] = pick(top + r, start);
             right[r] = pick(top + r, start + 1);
         }
-        t = {select(left[0], left[1], left[2]), select(right[0], right[1], right[2]),
-             select(left[1], left[2], left[3]), select(right[1], right[2], right[3])};
+        t = {select(left, 0), select(right, 0), select(left, 1), select(right, 1)};
     }
 
     static constexpr int WindowTexels = 8;
@@ -299,7 +312,7 @@ private:
     }
 
     alignas(32) int32_t m_u88[16], m_v88[16];  // 8.8: the next sixteen pixels' coordinates
-    bool m_windowed;  // whether the span takes windowTexels
+    int m_windowRows;  // the rows windowTexels takes, 0 where the pairs are gathered
     int m_U, m_V;  // 8.8: the least of the next sixteen pixels' coordinates
     alignas(16) uint16_t m_secondHalf[8];
     bool m_secondHalfReady = false;
