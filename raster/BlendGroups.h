@@ -144,9 +144,13 @@ private:
 #if defined(KELMIRA_AVX2)
 
 // Sixteen at a time, the texels picked out of windows of their rows where the texture is
-// magnified and the pairs gathered elsewhere, handed out eight at a time. Within each 128-bit
-// half packs keeps to its own lanes, so the sixteen come out as pixels 0-3, 8-11, 4-7,
-// 12-15, and are put in order before they are handed out.
+// magnified and the pairs gathered elsewhere, handed out eight at a time.
+//
+// Each pixel's coordinates are kept in 16-bit lanes as a whole part and a doubled
+// fraction, so that 8.8 U == 256 column + fraction2 / 2 (likewise V), stepped by the whole
+// and fractional parts of 16 du with a carry. The whole parts are kept modulo 2^16: they
+// come out exact in the span's own lanes, whose columns and rows fit 16 bits; lanes past
+// its end are held inside the pixmap, whatever they hold.
 class BlendedSixteens : public InsideBlends {
 public:
     BlendedSixteens(const TexelMap& map, int U, int V, int du, int dv)
@@ -155,9 +159,11 @@ public:
           m_U(U + (du < 0 ? 15 * du : 0)),
           m_V(V + (dv < 0 ? 15 * dv : 0)) {
         for (int j = 0; j < 16; ++j) {
-            m_u88[j] = U + j * du;
-            m_v88[j] = V + j * dv;
+            split(U + j * du, m_columns[j], m_uFractions2[j]);
+            split(V + j * dv, m_rows[j], m_vFractions2[j]);
         }
+        split(16 * du, m_columnStep, m_uFractionStep2);
+        split(16 * dv, m_rowStep, m_vFractionStep2);
     }
 
     // The next eight texels, stepping past each: the first half of a new sixteen, or the
@@ -176,17 +182,10 @@ public:
     // The next sixteen texels, stepping past each. After m sixteens lane j of the next
     // stands at pixel 16 m + j.
     KELMIRA_AVX2 __m256i nextSixteen() {
-        __m256i u88[2], v88[2];
-        for (int h = 0; h < 2; ++h) {
-            u88[h] = _mm256_load_si256(reinterpret_cast<const __m256i*>(m_u88 + 8 * h));
-            v88[h] = _mm256_load_si256(reinterpret_cast<const __m256i*>(m_v88 + 8 * h));
-            _mm256_store_si256(reinterpret_cast<__m256i*>(m_u88 + 8 * h), _mm256_add_epi32(u88[h], _mm256_set1_epi32(16 * m_du)));
-            _mm256_store_si256(reinterpret_cast<__m256i*>(m_v88 + 8 * h), _mm256_add_epi32(v88[h], _mm256_set1_epi32(16 * m_dv)));
-        }
-        // A, B and D of each pixel, held inside the pixmap, and the texel indices of its
-        // pairs on rows B and D; unpacking brings the lanes back into the pixels' order.
-        const __m256i column = _mm256_packs_epi32(_mm256_srai_epi32(u88[0], 8), _mm256_srai_epi32(u88[1], 8));
-        const __m256i row = _mm256_packs_epi32(_mm256_srai_epi32(v88[0], 8), _mm256_srai_epi32(v88[1], 8));
+        __m256i column, row, fu2, fv2;
+        step(m_columns, m_uFractions2, m_columnStep, m_uFractionStep2, column, fu2);
+        step(m_rows, m_vFractions2, m_rowStep, m_vFractionStep2, row, fv2);
+        // A, B and D of each pixel, held inside the pixmap.
         const __m256i lastPair = _mm256_set1_epi16(static_cast<int16_t>(m_map.width - 2));
         const __m256i lastRow = _mm256_set1_epi16(static_cast<int16_t>(m_map.height - 1));
         const __m256i a = _mm256_min_epi16(_mm256_max_epi16(column, _mm256_setzero_si256()), lastPair);
@@ -202,17 +201,30 @@ public:
         m_U += 16 * m_du;
         m_V += 16 * m_dv;
 
-        // fu (256 in the last column) and fv of each pixel, doubled for lerp.
-        const __m256i low8 = _mm256_set1_epi32(0xFF);
+        // fu is 256 in the last column.
         const __m256i inLastColumn = _mm256_cmpgt_epi16(column, lastPair);
-        const __m256i fu = _mm256_packs_epi32(_mm256_and_si256(u88[0], low8), _mm256_and_si256(u88[1], low8));
-        const __m256i fu2 = _mm256_slli_epi16(_mm256_blendv_epi8(fu, _mm256_set1_epi16(256), inLastColumn), 1);
-        const __m256i fv2 = _mm256_slli_epi16(_mm256_packs_epi32(_mm256_and_si256(v88[0], low8), _mm256_and_si256(v88[1], low8)), 1);
-        const __m256i blended = blend(t.t00, t.t01, t.t10, t.t11, fu2, fv2);
-        return _mm256_permute4x64_epi64(blended, 0xD8);  // quarters 0, 2, 1, 3
+        return blend(t.t00, t.t01, t.t10, t.t11, _mm256_blendv_epi8(fu2, _mm256_set1_epi16(512), inLastColumn), fv2);
     }
 
 private:
+    // An 8.8 value as its whole part (modulo 2^16) and its fraction, doubled.
+    static void split(int value88, int16_t& whole, int16_t& fraction2) {
+        whole = static_cast<int16_t>(value88 >> 8);
+        fraction2 = static_cast<int16_t>(2 * (value88 & 0xFF));
+    }
+    // The sixteen wholes and doubled fractions, and one step of them: after it
+    // fraction2 + whole * 512 has grown by fractionStep2 + wholeStep * 512.
+    static KELMIRA_AVX2 void step(int16_t (&wholes)[16], int16_t (&fractions2)[16], int16_t wholeStep,
+                                  int16_t fractionStep2, __m256i& whole, __m256i& fraction2) {
+        whole = _mm256_load_si256(reinterpret_cast<const __m256i*>(wholes));
+        fraction2 = _mm256_load_si256(reinterpret_cast<const __m256i*>(fractions2));
+        const __m256i sum = _mm256_add_epi16(fraction2, _mm256_set1_epi16(fractionStep2));  // below 1024
+        const __m256i carry = _mm256_cmpgt_epi16(sum, _mm256_set1_epi16(511));               // -1 where it is
+        _mm256_store_si256(reinterpret_cast<__m256i*>(fractions2), _mm256_and_si256(sum, _mm256_set1_epi16(511)));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(wholes),
+                           _mm256_sub_epi16(_mm256_add_epi16(whole, _mm256_set1_epi16(wholeStep)), carry));
+    }
+
     // The four texels of sixteen pixels, in the lanes of a, b and d: (A, B), (A + 1, B),
     // (A, D), (A + 1, D).
     struct Quad {
@@ -311,7 +323,9 @@ private:
         return _mm256_or_si256(_mm256_or_si256(r, g), b);
     }
 
-    alignas(32) int32_t m_u88[16], m_v88[16];  // 8.8: the next sixteen pixels' coordinates
+    // The next sixteen pixels' coordinates: column (modulo 2^16) and 2 fu, row and 2 fv.
+    alignas(32) int16_t m_columns[16], m_uFractions2[16], m_rows[16], m_vFractions2[16];
+    int16_t m_columnStep, m_uFractionStep2, m_rowStep, m_vFractionStep2;  // of 16 pixels
     int m_windowRows;  // the rows windowTexels takes, 0 where the pairs are gathered
     int m_U, m_V;  // 8.8: the least of the next sixteen pixels' coordinates
     alignas(16) uint16_t m_secondHalf[8];
