@@ -306,3 +306,31 @@ TEST(FillerDifferential, MagnifiedSpansMatchThePlainForm) {
         }
     }
 }
+
+// Spans that cross a pixmap nearly as wide as the lanes hold in a few pixels: the wide
+// forms' columns step by nearly what 16 bits hold in sixteen pixels, and those of the
+// lanes past a span's end leave the pixmap by more than that.
+TEST(FillerDifferential, SteepSpansAcrossAWidePixmap) {
+    installPixelFunctions(2);
+    setSixteenBitLayout(SixteenBitLayout::Rgb565);
+    constexpr int Width = 32000, Height = 3;
+    std::vector<uint16_t> texels(static_cast<size_t>(Width) * Height);
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint16_t>(0x9E37 * i + 1);
+    const TexelMap map{texels.data(), Width, Height};
+    struct SteepCase { int pixels, lu, ru, lv, rv; };
+    const SteepCase cases[] = {{17, 0, Width - 1, 0, Height - 1}, {33, Width - 1, 0, Height - 1, 0},
+                               {20, 100, Width - 1, 1, 1}, {9, Width - 2, 3, 2, 0},
+                               {2, 0, Width - 1, 0, Height - 1}, {3, Width - 1, 0, 1, 0}};
+    for (const SteepCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pixels << " pixels, u " << c.lu << " to " << c.ru);
+        EdgeStepper edges[6] = {stepper(0, 0, 1),    stepper(c.pixels - 1, 0, 1), stepper(c.lu, 0, 1),
+                                stepper(c.ru, 0, 1), stepper(c.lv, 0, 1),         stepper(c.rv, 0, 1)};
+        plain::Stepper expectedEdges[6];
+        for (int k = 0; k < 6; ++k) expectedEdges[k] = plain::fromEdge(edges[k]);
+        std::vector<uint8_t> expected(2 * c.pixels, 0), actual = expected;
+        plain::fill(plain::filteredSpan, expected.data(), map, 2 * c.pixels, 1, expectedEdges, false);
+        fillFiltered(actual.data(), map, 2 * c.pixels, 1, edges[0], edges[1], edges[2], edges[3], edges[4], edges[5],
+                     Transparency::Opaque);
+        EXPECT_EQ(actual, expected);
+    }
+}
