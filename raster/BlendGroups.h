@@ -192,7 +192,9 @@ public:
         const __m256i b = _mm256_min_epi16(_mm256_max_epi16(row, _mm256_setzero_si256()), lastRow);
         const __m256i d = _mm256_min_epi16(_mm256_add_epi16(b, _mm256_set1_epi16(1)), lastRow);
         Quad t;
-        if (m_windowRows == 4)
+        if (m_windowRows == 3)
+            windowTexels<3>(a, b, t);
+        else if (m_windowRows == 4)
             windowTexels<4>(a, b, t);
         else if (m_windowRows == 5)
             windowTexels<5>(a, b, t);
@@ -242,8 +244,8 @@ private:
     }
 
     // Where a span steps at most 7 / 15 of a column and (Rows - 2) / 15 of a row a pixel (a
-    // magnified texture), the columns A of sixteen pixels lie within 8 of each other and
-    // their rows B within Rows - 1: their quads are picked out of windows of 8 texels on
+    // magnified texture), the columns A of sixteen pixels lie within 7 of each other and
+    // their rows B within Rows - 2: their quads are picked out of windows of 8 texels on
     // Rows rows, from the first column A0 = min A for the left texels, from A0 + 1 for the
     // right ones, on rows B0 = min B to B0 + Rows - 1, each held inside the pixmap as D is.
     // A pixel's top texels come from row B - B0, its bottom ones from the row after.
@@ -251,7 +253,7 @@ private:
     // more than five, or the pixmap is too narrow for a window.
     static int windowRows(const TexelMap& map, int du, int dv) {
         if (map.width <= WindowTexels || 15 * std::abs(du) > (WindowTexels - 1) * 256) return 0;
-        for (int rows = 4; rows <= 5; ++rows)
+        for (int rows = 3; rows <= 5; ++rows)
             if (15 * std::abs(dv) <= (rows - 2) * 256) return rows;
         return 0;
     }
