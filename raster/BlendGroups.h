@@ -180,8 +180,9 @@ public:
     }
 
     // The next sixteen texels, stepping past each. After m sixteens lane j of the next
-    // stands at pixel 16 m + j.
-    KELMIRA_AVX2 __m256i nextSixteen() {
+    // stands at pixel 16 m + j. Inlined into the span loops, which then keep its constants
+    // and coordinates in registers.
+    KELMIRA_AVX2 __attribute__((always_inline)) __m256i nextSixteen() {
         __m256i column, row, fu2, fv2;
         step(m_columns, m_uFractions2, m_columnStep, m_uFractionStep2, column, fu2);
         step(m_rows, m_vFractions2, m_rowStep, m_vFractionStep2, row, fv2);
