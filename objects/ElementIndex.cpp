@@ -3,7 +3,6 @@
 
 #include <cassert>
 #include <cstring>
-#include <new>
 
 namespace {
 
@@ -33,8 +32,8 @@ bool ElementIndex::attach(const uint8_t* elements, uint32_t elementSize, uint32_
     while (!fitsSlots(capacity, slots)) slots *= 2;
     if (slots > LargestSlotCount) return false;
     m_largestSlotMask = static_cast<uint32_t>(slots - 1);
-    m_nodes.reset(new (std::nothrow) Node[static_cast<uint64_t>(capacity) + 1]);
-    m_slots.reset(new (std::nothrow) Slot[slots]);
+    m_nodes = makeLargeArray<Node>(static_cast<uint64_t>(capacity) + 1);
+    m_slots = makeLargeArray<Slot>(slots);
     if (!m_nodes || !m_slots) return false;
     m_highest = 0;
     clear();

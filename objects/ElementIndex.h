@@ -16,7 +16,8 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+
+#include "objects/LargeArray.h"
 
 class ElementIndex {
 public:
@@ -68,6 +69,6 @@ private:
     uint32_t m_highest = 0;  // nodes above it are unwritten since the last clear
     uint32_t m_slotMask = 0;
     uint32_t m_largestSlotMask = 0;
-    std::unique_ptr<Node[]> m_nodes;
-    std::unique_ptr<Slot[]> m_slots;
+    LargeArray<Node> m_nodes;
+    LargeArray<Slot> m_slots;
 };

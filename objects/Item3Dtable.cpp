@@ -23,7 +23,7 @@ size_t bufferBytes(uint32_t capacity, uint32_t elementSize) {
 Item3Dtable::Item3Dtable(uint32_t capacity, uint32_t elementSize) : m_elementSize(elementSize), m_capacity(capacity) {
     size_t elementBytes = bufferBytes(capacity, elementSize);
     if (elementSize < FreeLinkBytes || elementBytes == 0) return;
-    m_elementBuffer.reset(new (std::nothrow) uint8_t[elementBytes]);
+    m_elementBuffer = makeLargeArray<uint8_t>(elementBytes);
     if (m_elementBuffer) m_flagBuffer.reset(new (std::nothrow) uint8_t[static_cast<size_t>(capacity) + 1]);
     if (!m_flagBuffer || !m_index.attach(m_elementBuffer.get() + elementSize, elementSize, capacity)) {
         // What was allocated goes at once; the table stays invalid.
