@@ -108,25 +108,29 @@ void ElementIndex::join(uint32_t index, Slot& slot) {
 }
 
 void ElementIndex::insert(uint32_t index) {
+    Probe probe;
+    find(elementAt(index), probe);
+    insert(index, probe);
+}
+
+void ElementIndex::insert(uint32_t index, const Probe& probe) {
     if (index > m_highest) {
         // Nodes between are in no group until they are inserted themselves.
         std::memset(m_nodes.get() + m_highest + 1, 0, static_cast<size_t>(index - m_highest) * sizeof(Node));
         m_highest = index;
     }
-    const uint8_t* element = elementAt(index);
-    const uint32_t hash = hashOf(element);
-    uint32_t s = slotFor(hash, element);
+    uint32_t s = probe.slot;
     if (m_slots[s].leader != 0) {
         join(index, m_slots[s]);
         return;
     }
     if (!fitsSlots(static_cast<uint64_t>(m_groups) + 1, slotCount())) {
         grow();
-        s = slotFor(hash, element);
+        s = slotFor(probe.hash, elementAt(index));
     }
     m_nodes[index].next = index;
     m_nodes[index].prev = index;
-    m_slots[s] = Slot{hash, index};
+    m_slots[s] = Slot{probe.hash, index};
     ++m_groups;
 }
 
@@ -175,4 +179,13 @@ void ElementIndex::remove(uint32_t index) {
     m_slots[s].leader = successor;
 }
 
-uint32_t ElementIndex::find(const void* element) const { return m_slots[slotFor(hashOf(element), element)].leader; }
+uint32_t ElementIndex::find(const void* element, Probe& probe) const {
+    probe.hash = hashOf(element);
+    probe.slot = slotFor(probe.hash, element);
+    return m_slots[probe.slot].leader;
+}
+
+uint32_t ElementIndex::find(const void* element) const {
+    Probe probe;
+    return find(element, probe);
+}

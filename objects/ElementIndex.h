@@ -34,6 +34,17 @@ public:
     // The lowest in-use index whose bytes equal element's, or 0.
     uint32_t find(const void* element) const;
 
+    // Where a find ended: the element's hash, and the slot of its group or the empty
+    // slot where its group would go. Good until the index next changes.
+    struct Probe {
+        uint32_t hash;
+        uint32_t slot;
+    };
+    uint32_t find(const void* element, Probe& probe) const;
+    // As insert, for an index whose bytes were just found with probe: a table that looks
+    // an element up before adding it probes once.
+    void insert(uint32_t index, const Probe& probe);
+
     // How many slots the table uses now: grows with the groups, never with the lookups.
     uint32_t slotCount() const { return m_slotMask + 1; }
 

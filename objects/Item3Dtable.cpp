@@ -44,18 +44,18 @@ int Item3Dtable::isValid() const { return m_valid; }
 
 uint32_t Item3Dtable::add(const void* element, int locked) {
     if (!m_valid) return 0;
-    if (!locked) {
-        uint32_t shared = m_index.find(element);
-        if (shared != 0 && m_flags[shared] < MostShared) {
-            ++m_flags[shared];
-            return shared;
-        }
+    // A locked element is never shared, but the probe still tells insert where it goes.
+    ElementIndex::Probe probe;
+    const uint32_t shared = m_index.find(element, probe);
+    if (!locked && shared != 0 && m_flags[shared] < MostShared) {
+        ++m_flags[shared];
+        return shared;
     }
     uint32_t index = allocate();
     if (index == 0) return 0;
     m_flags[index] = locked ? LockedFlag : 1;
     std::memcpy(elementAt(index), element, m_elementSize);
-    m_index.insert(index);
+    m_index.insert(index, probe);
     elementsChanged();
     return index;
 }
