@@ -19,8 +19,9 @@ constexpr uint64_t SmallestSlotCount = 16;
 // Keeps slot positions and counts in 32 bits; no table that large fits in memory anyway.
 constexpr uint64_t LargestSlotCount = uint64_t{1} << 31;
 
-// At most three quarters of the slots hold a group, so every probe run ends soon.
-bool fitsSlots(uint64_t groups, uint64_t slots) { return groups * 4 <= slots * 3; }
+// At most five eighths of the slots hold a group, so that probe runs stay short: a
+// lookup that finds nothing reads on to the end of its run.
+bool fitsSlots(uint64_t groups, uint64_t slots) { return groups * 8 <= slots * 5; }
 
 }  // namespace
 
@@ -70,7 +71,7 @@ uint32_t ElementIndex::hashOf(const void* element) const {
 
 uint32_t ElementIndex::slotFor(uint32_t hash, const void* element) const {
     uint32_t s = hash & m_slotMask;
-    // Ends: at most three quarters of the slots are taken.
+    // Ends: at most five eighths of the slots are taken.
     while (m_slots[s].leader != 0 &&
            (m_slots[s].hash != hash || std::memcmp(elementAt(m_slots[s].leader), element, m_elementSize) != 0))
         s = (s + 1) & m_slotMask;

@@ -10,7 +10,7 @@
 // Leaders sit in an open-addressed slot table (linear probing) together with their
 // hash, so that a lookup reads one run of adjacent slots and touches a node or an
 // element only when a hash matches. The table is sized by the groups present, at most
-// three quarters full, and doubled by rebuilding it from the nodes as groups come.
+// five eighths full, and doubled by rebuilding it from the nodes as groups come.
 // Nodes and the largest slot table are allocated up front, so keeping the index up to
 // date never allocates.
 #pragma once

@@ -34,11 +34,11 @@ TEST(ElementIndex, SlotsGrowWithTheGroupsAndRemovalsKeepTheRestFindable) {
     ASSERT_TRUE(index.attach(bytesOf(words), sizeof(uint32_t), Capacity));
     for (uint32_t k = 1; k <= Capacity; ++k) {
         index.insert(k);
-        // At most three quarters full, and past the smallest size more than three
-        // eighths: the table doubles only when it must.
-        ASSERT_LE(k * 4, index.slotCount() * 3) << k;
+        // At most five eighths full, and past the smallest size more than five
+        // sixteenths: the table doubles only when it must.
+        ASSERT_LE(k * 8, index.slotCount() * 5) << k;
         if (index.slotCount() > 16) {
-            ASSERT_GT(k * 8, index.slotCount() * 3) << k;
+            ASSERT_GT(k * 16, index.slotCount() * 5) << k;
         }
     }
     for (uint32_t k = 1; k <= Capacity; ++k) ASSERT_EQ(index.find(&words[k - 1]), k);
