@@ -3,22 +3,29 @@
 //
 // Elements with equal bytes form a group; each group is a circular doubly linked list
 // of its indices in increasing order, so its first member (the leader) is the answer
-// of find. Leaders hang in hash buckets. The leader's prev link is the group's tail,
-// which is how a leader is told from the other members (their prev is smaller than
-// themselves). Every node is allocated up front, one per table index, so keeping the
-// index up to date never allocates.
+// of find. The leader's prev link is the group's tail, which is how a leader is told
+// from the other members (their prev is smaller than themselves); next 0 marks an index
+// that is in no group.
+//
+// Leaders sit in an open-addressed slot table (linear probing) together with their
+// hash, so that a lookup reads one run of adjacent slots and touches a node or an
+// element only when a hash matches. The table is sized by the groups present, at most
+// five eighths full, and doubled by rebuilding it from the nodes as groups come.
+// Nodes and the largest slot table are allocated up front, so keeping the index up to
+// date never allocates.
 #pragma once
 
 #include <cstdint>
-#include <memory>
+
+#include "objects/LargeArray.h"
 
 class ElementIndex {
 public:
     // Element k (1-based) lies at elements + (k - 1) * elementSize. Returns false when
-    // the nodes or buckets cannot be allocated.
+    // the nodes or slots cannot be allocated.
     bool attach(const uint8_t* elements, uint32_t elementSize, uint32_t capacity);
 
-    // No element in use.
+    // No element in use; the slot table shrinks back to its smallest size.
     void clear();
     // Element index has just come into use, or its bytes have just been written.
     void insert(uint32_t index);
@@ -27,23 +34,52 @@ public:
     // The lowest in-use index whose bytes equal element's, or 0.
     uint32_t find(const void* element) const;
 
+    // Where a find ended: the element's hash, and the slot of its group or the empty
+    // slot where its group would go. Good until the index next changes.
+    struct Probe {
+        uint32_t hash;
+        uint32_t slot;
+    };
+    uint32_t find(const void* element, Probe& probe) const;
+    // As insert, for an index whose bytes were just found with probe: a table that looks
+    // an element up before adding it probes once.
+    void insert(uint32_t index, const Probe& probe);
+
+    // How many slots the table uses now: grows with the groups, never with the lookups.
+    uint32_t slotCount() const { return m_slotMask + 1; }
+
 private:
     struct Node {
+        uint32_t next;  // next member of the group, circular; 0: in no group
+        uint32_t prev;  // previous member; for the leader, the tail
+    };
+    struct Slot {
         uint32_t hash;
-        uint32_t next;        // next member of the group, circular
-        uint32_t prev;        // previous member; for the leader, the tail
-        uint32_t nextLeader;  // leaders only: next group in the bucket
+        uint32_t leader;  // 0: empty
     };
 
+    const uint8_t* elementAt(uint32_t index) const { return m_elements + static_cast<size_t>(index - 1) * m_elementSize; }
+    bool isLeader(uint32_t index) const { return m_nodes[index].next != 0 && m_nodes[index].prev >= index; }
     uint32_t hashOf(const void* element) const;
-    bool sameBytes(uint32_t index, uint32_t hash, const void* element) const;
+    // The slot of the group whose bytes equal element's, or the empty slot that ends
+    // its probe run.
+    uint32_t slotFor(uint32_t hash, const void* element) const;
+    // Joins index to the group whose leader the slot holds, keeping index order.
+    void join(uint32_t index, Slot& slot);
     // Puts index into the circular list just before member.
     void linkBefore(uint32_t index, uint32_t member);
     void unlink(uint32_t index);
+    // Empties a slot, moving later slots of its run back so that no probe run breaks.
+    void erase(uint32_t hole);
+    // Doubles the slot table and puts every leader back from the nodes.
+    void grow();
 
     const uint8_t* m_elements = nullptr;
     uint32_t m_elementSize = 0;
-    uint32_t m_bucketMask = 0;
-    std::unique_ptr<Node[]> m_nodes;
-    std::unique_ptr<uint32_t[]> m_buckets;  // first leader of each bucket, 0 for none
+    uint32_t m_groups = 0;
+    uint32_t m_highest = 0;  // nodes above it are unwritten since the last clear
+    uint32_t m_slotMask = 0;
+    uint32_t m_largestSlotMask = 0;
+    LargeArray<Node> m_nodes;
+    LargeArray<Slot> m_slots;
 };

@@ -23,7 +23,7 @@ size_t bufferBytes(uint32_t capacity, uint32_t elementSize) {
 Item3Dtable::Item3Dtable(uint32_t capacity, uint32_t elementSize) : m_elementSize(elementSize), m_capacity(capacity) {
     size_t elementBytes = bufferBytes(capacity, elementSize);
     if (elementSize < FreeLinkBytes || elementBytes == 0) return;
-    m_elementBuffer.reset(new (std::nothrow) uint8_t[elementBytes]);
+    m_elementBuffer = makeLargeArray<uint8_t>(elementBytes);
     if (m_elementBuffer) m_flagBuffer.reset(new (std::nothrow) uint8_t[static_cast<size_t>(capacity) + 1]);
     if (!m_flagBuffer || !m_index.attach(m_elementBuffer.get() + elementSize, elementSize, capacity)) {
         // What was allocated goes at once; the table stays invalid.
@@ -44,18 +44,18 @@ int Item3Dtable::isValid() const { return m_valid; }
 
 uint32_t Item3Dtable::add(const void* element, int locked) {
     if (!m_valid) return 0;
-    if (!locked) {
-        uint32_t shared = m_index.find(element);
-        if (shared != 0 && m_flags[shared] < MostShared) {
-            ++m_flags[shared];
-            return shared;
-        }
+    // A locked element is never shared, but the probe still tells insert where it goes.
+    ElementIndex::Probe probe;
+    const uint32_t shared = m_index.find(element, probe);
+    if (!locked && shared != 0 && m_flags[shared] < MostShared) {
+        ++m_flags[shared];
+        return shared;
     }
     uint32_t index = allocate();
     if (index == 0) return 0;
     m_flags[index] = locked ? LockedFlag : 1;
     std::memcpy(elementAt(index), element, m_elementSize);
-    m_index.insert(index);
+    m_index.insert(index, probe);
     elementsChanged();
     return index;
 }

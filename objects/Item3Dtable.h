@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "objects/ElementIndex.h"
+#include "objects/LargeArray.h"
 
 constexpr uint8_t FreeFlag = 0;
 constexpr uint8_t MostShared = 254;
@@ -81,7 +82,7 @@ private:
 
     int m_valid = 0;
     uint8_t* m_first = nullptr;  // element 1
-    std::unique_ptr<uint8_t[]> m_elementBuffer;
+    LargeArray<uint8_t> m_elementBuffer;
     uint32_t m_elementSize;
     uint32_t m_count = 0;
     uint32_t m_capacity;

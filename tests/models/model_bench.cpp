@@ -1,12 +1,14 @@
 // Loading a polygon model of textured rectangles whose corners are shared between
 // neighbours (a grid of wall panels): the file read, and each rectangle's corners added to
 // the model's tables with sharing, as they are when its texture arrives. 80,000 panels
-// should take about four times as long as 20,000 (linear, not quadratic).
+// should take about four times as long as 20,000 (linear, not quadratic); the reporter
+// prints that ratio.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "models/ModelLoading.h"
 #include "models/PolygonModelFile.h"
@@ -71,6 +73,43 @@ void loadGrid(benchmark::State& state) {
 }
 BENCHMARK(loadGrid)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
 
+// Prints the ratio of the large load's time to the small one's, from the fastest
+// repetition of each: on a shared machine the others only measure the neighbours.
+class GrowthReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+            const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const std::string name = run.benchmark_name();
+            if (!m_seconds.count(name) || seconds < m_seconds[name]) m_seconds[name] = seconds;
+        }
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const std::string small = "loadGrid/20000", large = "loadGrid/80000";
+        if (!m_seconds.count(small) || !m_seconds.count(large)) return;
+        const double value = m_seconds[large] / m_seconds[small];
+        constexpr double Goal = 4.4;  // linear is 4.0
+        std::printf("\nIn this run (the fastest repetition of each): %.1f ms and %.1f ms\n", m_seconds[small] * 1e3,
+                    m_seconds[large] * 1e3);
+        std::printf("  %-54s %5.2f  (goal <= %.1f)%s\n", (large + " / " + small).c_str(), value, Goal,
+                    value <= Goal ? "" : "  MISSED");
+    }
+
+private:
+    std::map<std::string, double> m_seconds;
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    GrowthReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

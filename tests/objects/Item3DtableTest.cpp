@@ -186,10 +186,16 @@ uint32_t scanFind(const Item3Dtable& table, const void* element) {
 TEST(Item3Dtable, FindAgreesWithAScanOnRandomSequences) {
     struct Word2 { uint32_t a, b; };
     std::mt19937 random(1234);
-    for (uint32_t capacity : {1u, 7u, 64u}) {
+    // Few distinct values, so that groups of equal elements form and break up; or many,
+    // so that the slot table grows past its smallest size, fills to its limit and loses
+    // leaders from the middle of probe runs.
+    struct SequenceCase { uint32_t capacity, values; };
+    const SequenceCase cases[] = {{1, 5}, {7, 5}, {64, 5}, {300, 400}, {1500, 1000}};
+    for (const auto& [capacity, values] : cases) {
         Item3Dtable table(capacity, sizeof(Word2));
-        // Few distinct values, so that groups of equal elements form and break up.
-        auto value = [&] { return Word2{static_cast<uint32_t>(random() % 5), static_cast<uint32_t>(random() % 2)}; };
+        auto value = [&, values = values] {
+            return Word2{static_cast<uint32_t>(random() % values), static_cast<uint32_t>(random() % 2)};
+        };
         for (int step = 0; step < 20000; ++step) {
             Word2 element = value();
             uint32_t index = static_cast<uint32_t>(random() % (capacity + 2));

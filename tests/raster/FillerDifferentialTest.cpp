@@ -271,3 +271,70 @@ TEST(FillerDifferential, GroupsReadOnlyTheirPixmap) {
     munmap(pages, mapped);
 #endif
 }
+
+// Magnified and gently sloped spans, the ones the wide forms pick out of a few texel rows
+// at once: columns a few per sixteen pixels (up to a little more than such a window
+// holds), rows changing by up to four per sixteen, on pixmaps about as wide as the
+// window and wider, reaching the last column and row, both ways.
+TEST(FillerDifferential, MagnifiedSpansMatchThePlainForm) {
+    installPixelFunctions(2);
+    setSixteenBitLayout(SixteenBitLayout::Rgb565);
+    std::mt19937 random(20240917);
+    Band band(random);
+    for (const int width : {8, 9, 10, 17, 40}) {
+        for (const int height : {1, 2, 12}) {
+            std::vector<uint16_t> texels(static_cast<size_t>(width) * height);
+            for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint16_t>(band.uniform(1, 0xFFFF));
+            const TexelMap map{texels.data(), width, height};
+            for (int trial = 0; trial < 300; ++trial) {
+                const int pixels = band.uniform(1, 80);
+                // Ends on the last column or row now and then; spreads around 15 columns and
+                // 1 row per sixteen pixels.
+                const auto end = [&](int size) { return band.uniform(0, 3) == 0 ? size - 1 : band.uniform(0, size - 1); };
+                const int lu = end(width), lv = end(height);
+                const int columns = pixels * band.uniform(0, 17) / 16, rows = pixels * band.uniform(0, 4) / 16;
+                const int ru = std::clamp(lu + (band.uniform(0, 1) ? columns : -columns), 0, width - 1);
+                const int rv = std::clamp(lv + (band.uniform(0, 1) ? rows : -rows), 0, height - 1);
+                SCOPED_TRACE(testing::Message() << width << " x " << height << ": " << pixels << " pixels, u " << lu
+                                                << " to " << ru << ", v " << lv << " to " << rv);
+                EdgeStepper edges[6] = {stepper(0, 0, 1), stepper(pixels - 1, 0, 1), stepper(lu, 0, 1),
+                                        stepper(ru, 0, 1), stepper(lv, 0, 1), stepper(rv, 0, 1)};
+                plain::Stepper expectedEdges[6];
+                for (int k = 0; k < 6; ++k) expectedEdges[k] = plain::fromEdge(edges[k]);
+                std::vector<uint8_t> expected(2 * pixels, 0), actual = expected;
+                plain::fill(plain::filteredSpan, expected.data(), map, 2 * pixels, 1, expectedEdges, false);
+                fillFiltered(actual.data(), map, 2 * pixels, 1, edges[0], edges[1], edges[2], edges[3], edges[4],
+                             edges[5], Transparency::Opaque);
+                ASSERT_EQ(actual, expected);
+            }
+        }
+    }
+}
+
+// Spans that cross a pixmap nearly as wide as the lanes hold in a few pixels: the wide
+// forms' columns step by nearly what 16 bits hold in sixteen pixels, and those of the
+// lanes past a span's end leave the pixmap by more than that.
+TEST(FillerDifferential, SteepSpansAcrossAWidePixmap) {
+    installPixelFunctions(2);
+    setSixteenBitLayout(SixteenBitLayout::Rgb565);
+    constexpr int Width = 32000, Height = 3;
+    std::vector<uint16_t> texels(static_cast<size_t>(Width) * Height);
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint16_t>(0x9E37 * i + 1);
+    const TexelMap map{texels.data(), Width, Height};
+    struct SteepCase { int pixels, lu, ru, lv, rv; };
+    const SteepCase cases[] = {{17, 0, Width - 1, 0, Height - 1}, {33, Width - 1, 0, Height - 1, 0},
+                               {20, 100, Width - 1, 1, 1}, {9, Width - 2, 3, 2, 0},
+                               {2, 0, Width - 1, 0, Height - 1}, {3, Width - 1, 0, 1, 0}};
+    for (const SteepCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pixels << " pixels, u " << c.lu << " to " << c.ru);
+        EdgeStepper edges[6] = {stepper(0, 0, 1),    stepper(c.pixels - 1, 0, 1), stepper(c.lu, 0, 1),
+                                stepper(c.ru, 0, 1), stepper(c.lv, 0, 1),         stepper(c.rv, 0, 1)};
+        plain::Stepper expectedEdges[6];
+        for (int k = 0; k < 6; ++k) expectedEdges[k] = plain::fromEdge(edges[k]);
+        std::vector<uint8_t> expected(2 * c.pixels, 0), actual = expected;
+        plain::fill(plain::filteredSpan, expected.data(), map, 2 * c.pixels, 1, expectedEdges, false);
+        fillFiltered(actual.data(), map, 2 * c.pixels, 1, edges[0], edges[1], edges[2], edges[3], edges[4], edges[5],
+                     Transparency::Opaque);
+        EXPECT_EQ(actual, expected);
+    }
+}

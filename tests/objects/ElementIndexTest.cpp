@@ -1,0 +1,60 @@
+// The sharing index on its own: groups of equal words, the slot table's growth with the
+// groups, and removals that must leave every other group findable.
+#include "objects/ElementIndex.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+constexpr uint32_t Capacity = 1000;
+
+const uint8_t* bytesOf(const std::vector<uint32_t>& words) { return reinterpret_cast<const uint8_t*>(words.data()); }
+
+TEST(ElementIndex, EqualElementsShareOneSlotAndTheNextMemberLeads) {
+    std::vector<uint32_t> words(Capacity, 7);
+    ElementIndex index;
+    ASSERT_TRUE(index.attach(bytesOf(words), sizeof(uint32_t), Capacity));
+    for (uint32_t k = Capacity; k >= 1; --k) index.insert(k);
+    EXPECT_EQ(index.slotCount(), 16u);
+    const uint32_t seven = 7;
+    for (uint32_t k = 1; k < Capacity; ++k) {
+        ASSERT_EQ(index.find(&seven), k);
+        index.remove(k);
+    }
+    index.remove(Capacity);
+    EXPECT_EQ(index.find(&seven), 0u);
+}
+
+TEST(ElementIndex, SlotsGrowWithTheGroupsAndRemovalsKeepTheRestFindable) {
+    std::vector<uint32_t> words(Capacity);
+    for (uint32_t k = 1; k <= Capacity; ++k) words[k - 1] = k * 2654435761u;
+    ElementIndex index;
+    ASSERT_TRUE(index.attach(bytesOf(words), sizeof(uint32_t), Capacity));
+    for (uint32_t k = 1; k <= Capacity; ++k) {
+        index.insert(k);
+        // At most five eighths full, and past the smallest size more than five
+        // sixteenths: the table doubles only when it must.
+        ASSERT_LE(k * 8, index.slotCount() * 5) << k;
+        if (index.slotCount() > 16) {
+            ASSERT_GT(k * 16, index.slotCount() * 5) << k;
+        }
+    }
+    for (uint32_t k = 1; k <= Capacity; ++k) ASSERT_EQ(index.find(&words[k - 1]), k);
+    // Every third group goes: slots after each hole move back or stay where their probe
+    // run still reaches them.
+    for (uint32_t k = 1; k <= Capacity; k += 3) index.remove(k);
+    for (uint32_t k = 1; k <= Capacity; ++k) ASSERT_EQ(index.find(&words[k - 1]), (k - 1) % 3 == 0 ? 0u : k) << k;
+    index.clear();
+    EXPECT_EQ(index.slotCount(), 16u);
+    EXPECT_EQ(index.find(&words[1]), 0u);
+    // Out of order after a clear: nodes never written since are in no group.
+    index.insert(900);
+    index.insert(3);
+    EXPECT_EQ(index.find(&words[899]), 900u);
+    EXPECT_EQ(index.find(&words[2]), 3u);
+    EXPECT_EQ(index.find(&words[4]), 0u);
+}
+
+}  // namespace
