@@ -2,18 +2,10 @@
 // picture as the picture key turns it on.
 #include "host/RenderCommand.h"
 #include "host/ViewCommand.h"
-#include "tools/Gallery.h"
+
+#include "GalleryRender.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -52,42 +44,10 @@ TEST(PictureOption, RenderAndViewTakeFaithfulOrEnhanced) {
     EXPECT_FALSE(render.picture.has_value());  // the plug-in is asked for nothing
 }
 
-// The program as a user runs it, on a gallery of four pictures.
-class PictureRender : public testing::Test {
+class PictureRender : public GalleryRender {
 protected:
-    static void SetUpTestSuite() {
-        root = fs::path(testing::TempDir()) / ("picture-" + std::to_string(getpid()));
-        fs::remove_all(root);
-        const std::string gallery = (root / "gallery").string();
-        const char* arguments[] = {"gallery", "--synthetic", "4", "--out", gallery.c_str()};
-        testing::internal::CaptureStdout();
-        ASSERT_EQ(runGalleryCommand(5, const_cast<char**>(arguments)), 0);
-        testing::internal::GetCapturedStdout();
-    }
-    static void TearDownTestSuite() { fs::remove_all(root); }
-
-    // The picture of a render with these events and options; empty when it failed.
-    std::string frame(const std::string& events, const std::string& options, const std::string& module = "",
-                      int* status = nullptr) {
-        const fs::path eventsFile = root / "events.txt", picture = root / "frame.png", said = root / "err.txt";
-        std::ofstream(eventsFile) << events;
-        fs::remove(picture);
-        const std::string command = module + "'" KELMIRA_PROGRAM "' render '" + (root / "gallery/index.html").string() +
-                                    "' --width 160 --height 120 --events '" + eventsFile.string() + "' --out '" +
-                                    picture.string() + "' " + options + " >/dev/null 2>'" + said.string() + "'";
-        const int result = std::system(command.c_str());
-        if (status) *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-        std::ifstream errors(said);
-        err.assign(std::istreambuf_iterator<char>(errors), {});
-        std::ifstream bytes(picture, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(bytes), {});
-    }
-
-    static fs::path root;
-    std::string err;
+    static void SetUpTestSuite() { makeGallery("picture"); }
 };
-
-fs::path PictureRender::root;
 
 // The faithful picture is the default; the enhanced one differs from it, moving and at
 // rest, and is what the P key turns to.
@@ -106,7 +66,7 @@ TEST_F(PictureRender, EnhancedIsAskedForOrTurnedToByTheKey) {
 
 TEST_F(PictureRender, APluginWithoutPicturesCannotDrawOne) {
     int status = -1;
-    frame("wait 100\n", "--picture enhanced", "KELMIRA_MODULE='" TEST_PLUGIN "' ", &status);
+    frame("wait 100\n", "--picture enhanced", &status, "KELMIRA_MODULE='" TEST_PLUGIN "' ");
     EXPECT_EQ(status, 4);
     EXPECT_EQ(err, "kelmira: the plug-in cannot draw the enhanced picture: it takes none\n");
 }

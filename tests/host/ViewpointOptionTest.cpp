@@ -2,18 +2,10 @@
 // it draws after walking or turning there.
 #include "host/RenderCommand.h"
 #include "host/ViewCommand.h"
-#include "tools/Gallery.h"
+
+#include "GalleryRender.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -49,41 +41,10 @@ TEST(ViewpointOption, RenderAndViewTakeFiveNumbers) {
     EXPECT_EQ(error, "--at needs a value");
 }
 
-// The program as a user runs it, on a gallery of four pictures.
-class ViewpointRender : public testing::Test {
+class ViewpointRender : public GalleryRender {
 protected:
-    static void SetUpTestSuite() {
-        root = fs::path(testing::TempDir()) / ("viewpoint-" + std::to_string(getpid()));
-        fs::remove_all(root);
-        const std::string gallery = (root / "gallery").string();
-        const char* arguments[] = {"gallery", "--synthetic", "4", "--out", gallery.c_str()};
-        testing::internal::CaptureStdout();
-        ASSERT_EQ(runGalleryCommand(5, const_cast<char**>(arguments)), 0);
-        testing::internal::GetCapturedStdout();
-    }
-    static void TearDownTestSuite() { fs::remove_all(root); }
-
-    // The picture of a render with these events (and options); empty when it failed.
-    std::string frame(const std::string& events, const std::string& options = "", int* status = nullptr) {
-        const fs::path eventsFile = root / "events.txt", picture = root / "frame.png", said = root / "err.txt";
-        std::ofstream(eventsFile) << events;
-        fs::remove(picture);
-        const std::string command = "'" KELMIRA_PROGRAM "' render '" + (root / "gallery/index.html").string() +
-                                    "' --width 160 --height 120 --events '" + eventsFile.string() + "' --out '" +
-                                    picture.string() + "' " + options + " 2>'" + said.string() + "'";
-        const int result = std::system(command.c_str());
-        if (status) *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-        std::ifstream errors(said);
-        err.assign(std::istreambuf_iterator<char>(errors), {});
-        std::ifstream bytes(picture, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(bytes), {});
-    }
-
-    static fs::path root;
-    std::string err;
+    static void SetUpTestSuite() { makeGallery("viewpoint"); }
 };
-
-fs::path ViewpointRender::root;
 
 // Every frame is of the view at rest, a second after the last move.
 TEST_F(ViewpointRender, DrawsAtTheViewpointWhatWalkingOrTurningThereDraws) {
@@ -106,15 +67,9 @@ TEST_F(ViewpointRender, FarAwayIsEmptyAndAPluginWithoutViewpointsFails) {
     int status = -1;
     EXPECT_FALSE(frame("wait 100\n", "--at 3e38,-3e38,3e38,1e30,-90", &status).empty());
     EXPECT_EQ(status, 0) << err;
-    const std::string stand = "KELMIRA_MODULE='" TEST_PLUGIN "' ";
-    const std::string command = stand + "'" KELMIRA_PROGRAM "' render '" + (root / "gallery/index.html").string() +
-                                "' --out '" + (root / "f.png").string() + "' --at 0,0,0,0,0 >/dev/null 2>'" +
-                                (root / "err.txt").string() + "'";
-    const int result = std::system(command.c_str());
-    EXPECT_EQ(WIFEXITED(result) ? WEXITSTATUS(result) : -1, 4);
-    std::ifstream errors(root / "err.txt");
-    const std::string said(std::istreambuf_iterator<char>(errors), {});
-    EXPECT_EQ(said, "kelmira: the plug-in could not start at the viewpoint: it takes none\n");
+    frame("wait 100\n", "--at 0,0,0,0,0", &status, "KELMIRA_MODULE='" TEST_PLUGIN "' ");
+    EXPECT_EQ(status, 4);
+    EXPECT_EQ(err, "kelmira: the plug-in could not start at the viewpoint: it takes none\n");
 }
 
 }  // namespace
