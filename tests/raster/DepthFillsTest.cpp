@@ -37,14 +37,6 @@ void fillFlat(const std::vector<DepthPoint>& points, RgbColour colour, DepthRows
     fillFlatPolygonWithDepth(points.data(), static_cast<int>(points.size()), colour, depth);
 }
 
-std::set<std::pair<int, int>> touchedPixels(const TestTarget& target) {
-    std::set<std::pair<int, int>> pixels;
-    for (int y = 0; y < target.height(); ++y)
-        for (int x = 0; x < target.width(); ++x)
-            if (target.touched(x, y)) pixels.insert({x, y});
-    return pixels;
-}
-
 }  // namespace
 
 // A pixel is drawn when its centre lies inside, or on a left or top edge.
@@ -89,7 +81,7 @@ TEST(DepthFills, TrianglesSharingAnEdgeCoverEachPixelOnce) {
             target.reset();
             depth.reset();
             fillFlat(triangles[k], Red, depth);
-            sides[k] = touchedPixels(target);
+            sides[k] = target.touchedPixels();
         }
         for (const auto& pixel : sides[0]) EXPECT_EQ(sides[1].count(pixel), 0u) << pixel.first << "," << pixel.second;
     }

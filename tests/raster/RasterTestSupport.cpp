@@ -12,3 +12,11 @@ std::pair<int, int> TestTarget::run(int y) const {
     }
     return {first, last};
 }
+
+std::set<std::pair<int, int>> TestTarget::touchedPixels() const {
+    std::set<std::pair<int, int>> pixels;
+    for (int y = 0; y < m_height; ++y)
+        for (int x = 0; x < m_width; ++x)
+            if (touched(x, y)) pixels.insert({x, y});
+    return pixels;
+}

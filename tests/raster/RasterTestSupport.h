@@ -6,6 +6,8 @@
 #include "raster/Raster.h"
 
 #include <cstdint>
+#include <set>
+#include <utility>
 #include <vector>
 
 // Value of an untouched target pixel; no texel of the test pixmaps has it.
@@ -43,6 +45,8 @@ public:
     // The touched columns of row y as [first, last], or {-1, -1} when none; fails the
     // test when the touched pixels of the row are not one run.
     std::pair<int, int> run(int y) const;
+    // Every touched pixel as (x, y).
+    std::set<std::pair<int, int>> touchedPixels() const;
 
 private:
     int m_width, m_height;

@@ -65,14 +65,6 @@ private:
     std::mt19937 m_engine;
 };
 
-std::set<std::pair<int, int>> covered(const TestTarget& target) {
-    std::set<std::pair<int, int>> pixels;
-    for (int y = 0; y < target.height(); ++y)
-        for (int x = 0; x < target.width(); ++x)
-            if (target.touched(x, y)) pixels.insert({x, y});
-    return pixels;
-}
-
 }  // namespace
 
 // Every kind of polygon walks the same outline the same way: for random outlines, some far
@@ -108,7 +100,7 @@ TEST(ShadedFillers, EveryKindCoversThePixelsOfTheTexturedFill) {
             target.reset();
             std::vector<ScreenPoint> copy = outline;
             fill(copy.data());
-            return covered(target);
+            return target.touchedPixels();
         };
         const auto expected = coverageOf([&](ScreenPoint* o) {
             std::vector<TextureVertex> r = textured;
@@ -387,7 +379,7 @@ TEST(ShadedFillers, OutlinesDrawEachEdgeAsAnExactLine) {
             std::vector<ScreenPoint> outline = c.outline;
             if (reversed) std::reverse(outline.begin(), outline.end());
             drawOutline(outline.data(), static_cast<int>(outline.size()), RgbColour{255, 255, 255});
-            EXPECT_EQ(covered(target), c.pixels);
+            EXPECT_EQ(target.touchedPixels(), c.pixels);
             for (const auto& [x, y] : c.pixels) EXPECT_EQ(target.at(x, y), 0xFFFF);
         }
     }
