@@ -3,6 +3,7 @@
 #include "raster/DepthSpans.h"
 #include "raster/EnhancedRaster.h"
 #include "raster/Lighting.h"
+#include "raster/PerspectiveSixteens.h"
 
 #include <algorithm>
 #include <cmath>
@@ -349,7 +350,11 @@ public:
 
     TexturedSpans(const Texture& texture, DepthRows& depth)
         : m_texture(texture), m_depth(depth), m_to555(depthspans::targetIs555()),
-          m_uLimit16(static_cast<uint64_t>(texture.width) << 16), m_vLimit16(static_cast<uint64_t>(texture.height) << 16) {}
+          m_uLimit16(static_cast<uint64_t>(texture.width) << 16), m_vLimit16(static_cast<uint64_t>(texture.height) << 16) {
+#if defined(KELMIRA_AVX2)
+        m_sixteens = WithSixteens && avx2Available() && perspectivesixteens::SixteenPixels::fit(texture.width, texture.height);
+#endif
+    }
 
     void operator()(int y, int first, int last, const double (&values)[K], const double (&perX)[K]) {
         const depthspans::SpanRows rows(m_depth, y, first, last);
@@ -358,12 +363,42 @@ public:
                                SpanDepth(values[InverseDepth], perX[InverseDepth], last - first), m_to555);
         for (int k = 0; k < Light::Quantities; ++k) span.lights[k] = SpanValue(values[FirstLight + k], perX[FirstLight + k]);
 
-        // The span goes in batches of segments: first every segment's length and the
-        // places at its ends, whose divisions do not wait for one another, then the pixels.
-        // A segment's far end is the next one's first pixel; the span's last segment takes
-        // its last pixel too.
         const Across across(values, perX);
-        constexpr int Batch = 8;
+#if defined(KELMIRA_AVX2)
+        if constexpr (WithSixteens) {
+            if (m_sixteens) {
+                drawWithSixteens(span, across, first, last);
+                return;
+            }
+        }
+#endif
+        forEachSegment(across, first, last, [&](int x, int count, const SegmentCoordinates& c, bool inside) {
+            if (inside)
+                drawSegment(span, x, count, Inside(m_texture, c));
+            else
+                drawSegment(span, x, count, Wrapped(m_texture, c));
+        }, [&across](const int (&ends)[Batch], int segments, Place* places) {
+            for (int i = 0; i < segments; ++i) places[i] = across.placeAt(ends[i]);
+        });
+    }
+
+private:
+    // Unlit nearest texels, whose segments inside the pixmap can go sixteen pixels at a time.
+    static constexpr bool WithSixteens = std::is_same_v<Light, PlainTexture> && std::is_same_v<Inside, NearestInside>;
+
+    class Across;
+    // The segments of the span first..last, as draw(x, count, coordinates, inside): count
+    // pixels from column x, the coordinates from one place to the next, inside when both
+    // places lie inside the pixmap. The span goes in batches of segments: first every
+    // segment's length and the places at its ends, whose divisions do not wait for one
+    // another, then the pixels. A segment's far end is the next one's first pixel; the
+    // span's last segment takes its last pixel too.
+    static constexpr int Batch = 8;
+    template <typename Draw, typename Places>
+#if defined(__GNUC__)
+    __attribute__((always_inline))  // so that the AVX2 form's draw is inlined too
+#endif
+    void forEachSegment(const Across& across, int first, int last, Draw&& draw, Places&& placesAt) const {
         Place places[Batch + 1];
         int steps[Batch], counts[Batch];
         places[0] = across.placeAt(0);
@@ -377,23 +412,43 @@ public:
                 counts[segments] = at + n == last ? n + 1 : n;
                 at += counts[segments];
             }
-            for (int i = 0, k = x - first; i < segments; k += counts[i], ++i)
-                places[i + 1] = steps[i] > 0 ? across.placeAt(k + steps[i]) : places[i];
+            int ends[Batch];  // the segments' far ends; lanes past the batch repeat its last
+            for (int i = 0, k = x - first; i < segments; k += counts[i], ++i) ends[i] = k + steps[i];
+            std::fill(ends + segments, ends + Batch, ends[segments - 1]);
+            placesAt(ends, segments, places + 1);
             for (int i = 0; i < segments; x += counts[i], ++i) {
                 const Place& from = places[i];
                 const Place& to = places[i + 1];
                 const SegmentCoordinates c{from.u16, from.v16, step(from.u16, to.u16, steps[i]),
                                            step(from.v16, to.v16, steps[i])};
-                if (inside(from) && inside(to))
-                    drawSegment(span, x, counts[i], Inside(m_texture, c));
-                else
-                    drawSegment(span, x, counts[i], Wrapped(m_texture, c));
+                draw(x, counts[i], c, inside(from) && inside(to));
             }
             places[0] = places[segments];
         }
     }
 
-private:
+#if defined(KELMIRA_AVX2)
+    // The segments inside the pixmap sixteen pixels at a time, their last few pixels and
+    // the other segments as above.
+    KELMIRA_AVX2 void drawWithSixteens(SpanPixels<Light>& span, const Across& across, int first, int last) const {
+        const perspectivesixteens::SixteenPixels sixteens(m_texture.texels, m_texture.width, m_texture.height,
+                                                          m_texture.zeroIsTransparent, span.spanDepth.step,
+                                                          span.to555Layout);
+        forEachSegment(across, first, last, [&](int x, int count, const SegmentCoordinates& c, bool inside) KELMIRA_AVX2 {
+            if (!inside) {
+                drawSegment(span, x, count, Wrapped(m_texture, c));
+                return;
+            }
+            const int drawn = count / 16 * 16;
+            sixteens.draw(span.row, span.depth, x, count / 16, static_cast<uint32_t>(c.u16), static_cast<uint32_t>(c.v16),
+                          static_cast<uint32_t>(c.du16), static_cast<uint32_t>(c.dv16), span.spanDepth.at(x - span.first));
+            if (drawn < count)
+                drawSegment(span, x + drawn, count - drawn,
+                            Inside(m_texture, {c.u16 + c.du16 * drawn, c.v16 + c.dv16 * drawn, c.du16, c.dv16}));
+        }, [&across](const int (&ends)[Batch], int, Place* places) KELMIRA_AVX2 { across.placesAt(ends, places); });
+    }
+#endif
+
     // u and v at a pixel of the span, in 16.16 texels, with the sampler's offset.
     struct Place {
         int64_t u16, v16;
@@ -413,6 +468,25 @@ private:
             const double r = 1.0 / std::max(double{depthspans::SmallestInverseDepth}, m_w + m_dw * k);
             return {fixed((m_u + m_du * k) * r), fixed((m_v + m_dv * k) * r)};
         }
+#if defined(KELMIRA_AVX2)
+        // placeAt of the eight pixels k[0..8), four at a time, as one at a time.
+        KELMIRA_AVX2 void placesAt(const int (&k)[Batch], Place* places) const {
+            for (int h = 0; h < 2; ++h) {
+                const __m256d kd = _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(k + 4 * h)));
+                const auto along = [&kd](double first, double step) KELMIRA_AVX2 {
+                    return _mm256_add_pd(_mm256_set1_pd(first), _mm256_mul_pd(_mm256_set1_pd(step), kd));
+                };
+                const __m256d r = _mm256_div_pd(
+                    _mm256_set1_pd(1.0), _mm256_max_pd(along(m_w, m_dw), _mm256_set1_pd(double{depthspans::SmallestInverseDepth})));
+                const __m256i u = fixedLanes(_mm256_mul_pd(along(m_u, m_du), r));
+                const __m256i v = fixedLanes(_mm256_mul_pd(along(m_v, m_dv), r));
+                const __m256i evenPlaces = _mm256_unpacklo_epi64(u, v), oddPlaces = _mm256_unpackhi_epi64(u, v);
+                auto* out = reinterpret_cast<__m256i*>(places + 4 * h);
+                _mm256_storeu_si256(out, _mm256_permute2x128_si256(evenPlaces, oddPlaces, 0x20));
+                _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(evenPlaces, oddPlaces, 0x31));
+            }
+        }
+#endif
         // Whether every segment of the pixels k .. k + pixels takes the longest length.
         bool longestSegmentsFrom(int k, int pixels) const {
             const double w = m_w + m_dw * k;
@@ -438,6 +512,17 @@ private:
             constexpr double Held = double{CoordinateLimit} * 4 * Fixed16;
             return static_cast<int64_t>(std::min(Held, std::max(-Held, u16)));
         }
+#if defined(KELMIRA_AVX2)
+        // fixed in lanes: held as max and min hold it (NaN to -Held), truncated, and the
+        // whole number, below 2^51, read out of the bits of its sum with 1.5 * 2^52.
+        static KELMIRA_AVX2 __m256i fixedLanes(__m256d u16) {
+            constexpr double Held = double{CoordinateLimit} * 4 * Fixed16, Bias = 3.0 * (int64_t{1} << 51);
+            const __m256d held = _mm256_min_pd(_mm256_max_pd(u16, _mm256_set1_pd(-Held)), _mm256_set1_pd(Held));
+            const __m256d whole = _mm256_round_pd(held, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+            return _mm256_sub_epi64(_mm256_castpd_si256(_mm256_add_pd(whole, _mm256_set1_pd(Bias))),
+                                    _mm256_castpd_si256(_mm256_set1_pd(Bias)));
+        }
+#endif
         double m_w, m_dw, m_u, m_du, m_v, m_dv;
         double m_leastW[Lengths];  // the least w each length takes
     };
@@ -455,6 +540,9 @@ private:
     DepthRows& m_depth;
     bool m_to555;
     uint64_t m_uLimit16, m_vLimit16;
+#if defined(KELMIRA_AVX2)
+    bool m_sixteens;
+#endif
 };
 
 template <typename Light, typename Record>

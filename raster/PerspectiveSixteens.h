@@ -1,0 +1,125 @@
+// The unlit nearest-texel segments of the enhanced textured spans sixteen pixels at a time
+// with AVX2, for segments whose texels lie inside the pixmap. Private to raster/.
+#pragma once
+
+#include "display/Target.h"
+#include "raster/Avx2.h"
+#include "raster/EnhancedRaster.h"
+
+#include <cstddef>
+#include <cstdint>
+
+#if defined(KELMIRA_AVX2)
+
+namespace perspectivesixteens {
+
+// What the groups of one span share: the pixmap, its transparency, the target's layout and
+// the depth's step from pixel to pixel. Pixel j of a group is lane j % 8 of register j / 8.
+class SixteenPixels {
+public:
+    // Pixmaps whose sides are below 2^15: the whole parts of u and v, and the width, fit
+    // the signed 16-bit lanes of one multiply-add.
+    static bool fit(int64_t width, int64_t height) { return width < (1 << 15) && height < (1 << 15); }
+
+    KELMIRA_AVX2 SixteenPixels(const uint16_t* texels, int64_t width, int64_t height, bool zeroIsTransparent,
+                               int32_t zStep, bool to555Layout)
+        : m_texels(texels), m_zeroIsTransparent(zeroIsTransparent), m_to555Layout(to555Layout) {
+        m_lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        m_zLanes[0] = multiples(zStep);
+        m_zLanes[1] = _mm256_add_epi32(m_zLanes[0], _mm256_set1_epi32(times(8, zStep)));
+        m_zGroupStep = _mm256_set1_epi32(times(16, zStep));
+        m_indexOfWholes = _mm256_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(width) << 16) | 1));
+        const auto last = static_cast<int32_t>(width * height - 1);
+        m_lastIndex = _mm256_set1_epi32(last);
+        m_lastTexel = _mm256_set1_epi32(texels[last]);
+    }
+
+    // Groups of sixteen pixels from column x, as one pixel after another draws them: on
+    // pixel j the texel at (u16 + j du16, v16 + j dv16), 16.16 inside the pixmap, stepped in
+    // 32 bits (all in [0, 2^31)), and the inverse depth z + j zStep. The pixels and depths
+    // that pass the depth test and are not transparent are written under masks, or whole
+    // where all of a group's are.
+    KELMIRA_AVX2 void draw(uint8_t* row, uint32_t* depth, int x, int groups, uint32_t u16, uint32_t v16,
+                           uint32_t du16, uint32_t dv16, int32_t z) const {
+        __m256i u[2], v[2], zLanes[2];
+        const __m256i du = lanes(u16, du16, u), dv = lanes(v16, dv16, v);
+        for (int h = 0; h < 2; ++h) zLanes[h] = _mm256_add_epi32(_mm256_set1_epi32(z), m_zLanes[h]);
+        const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+        for (int g = 0; g < groups; ++g, x += 16) {
+            __m256i index[2], stored[2], skip[2];
+            auto* depths = reinterpret_cast<__m256i*>(depth + x);
+            for (int h = 0; h < 2; ++h) {
+                // v's whole part in the high 16 bits, u's in the low: times (width, 1), summed.
+                const __m256i wholes = _mm256_or_si256(_mm256_andnot_si256(low16, v[h]), _mm256_srli_epi32(u[h], 16));
+                index[h] = _mm256_madd_epi16(wholes, m_indexOfWholes);
+                stored[h] = _mm256_loadu_si256(depths + h);
+                // depthPasses in lanes: skipped where stored > z + z / 2^shift, all below 2^31.
+                skip[h] = _mm256_cmpgt_epi32(
+                    stored[h], _mm256_add_epi32(zLanes[h], _mm256_srli_epi32(zLanes[h], DepthToleranceShift)));
+                u[h] = _mm256_add_epi32(u[h], du);
+                v[h] = _mm256_add_epi32(v[h], dv);
+            }
+            __m256i pixels = texelsAt(index);
+            // Packing keeps to each 128-bit half: the quarters then go back in pixel order.
+            __m256i skipPixels = _mm256_permute4x64_epi64(_mm256_packs_epi32(skip[0], skip[1]), 0xD8);
+            if (m_zeroIsTransparent) skipPixels = _mm256_or_si256(skipPixels, _mm256_cmpeq_epi16(pixels, _mm256_setzero_si256()));
+            if (m_to555Layout)  // to555
+                pixels = _mm256_or_si256(
+                    _mm256_and_si256(pixels, _mm256_set1_epi16(BlueMask555)),
+                    _mm256_and_si256(_mm256_srli_epi16(pixels, 1), _mm256_set1_epi16(RedMask555 | GreenMask555)));
+            auto* out = reinterpret_cast<__m256i*>(row + 2 * static_cast<ptrdiff_t>(x));
+            if (_mm256_testz_si256(skipPixels, skipPixels)) {  // every pixel drawn, as in most groups
+                _mm256_storeu_si256(depths, zLanes[0]);
+                _mm256_storeu_si256(depths + 1, zLanes[1]);
+                _mm256_storeu_si256(out, pixels);
+            } else {
+                const __m256i skipLow = _mm256_cvtepi16_epi32(_mm256_castsi256_si128(skipPixels));
+                const __m256i skipHigh = _mm256_cvtepi16_epi32(_mm256_extracti128_si256(skipPixels, 1));
+                _mm256_storeu_si256(depths, _mm256_blendv_epi8(zLanes[0], stored[0], skipLow));
+                _mm256_storeu_si256(depths + 1, _mm256_blendv_epi8(zLanes[1], stored[1], skipHigh));
+                _mm256_storeu_si256(out, _mm256_blendv_epi8(pixels, _mm256_loadu_si256(out), skipPixels));
+            }
+            for (__m256i& lane : zLanes) lane = _mm256_add_epi32(lane, m_zGroupStep);
+        }
+    }
+
+private:
+    // k step in 32 bits, wrapping as the lanes do.
+    static int32_t times(uint32_t k, int32_t step) { return static_cast<int32_t>(k * static_cast<uint32_t>(step)); }
+    KELMIRA_AVX2 __m256i multiples(int32_t step) const { return _mm256_mullo_epi32(m_lane, _mm256_set1_epi32(step)); }
+    // first + (j + 8 h) step in lane j of register h; returns the step over a group.
+    KELMIRA_AVX2 __m256i lanes(uint32_t first, uint32_t step, __m256i (&values)[2]) const {
+        const auto s = static_cast<int32_t>(step);
+        values[0] = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(first)), multiples(s));
+        values[1] = _mm256_add_epi32(values[0], _mm256_set1_epi32(times(8, s)));
+        return _mm256_set1_epi32(times(16, s));
+    }
+    // The sixteen texels at the indices of two registers' lanes, in pixel order, read one
+    // by one.
+    KELMIRA_AVX2 __m256i texelsAt(const __m256i (&index)[2]) const {
+        alignas(32) int32_t at[16];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at), index[0]);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at + 8), index[1]);
+        __m128i half[2];
+        for (int h = 0; h < 2; ++h) {
+            const int32_t* i = at + 8 * h;
+            half[h] = _mm_cvtsi32_si128(m_texels[i[0]]);
+            half[h] = _mm_insert_epi16(half[h], m_texels[i[1]], 1);
+            half[h] = _mm_insert_epi16(half[h], m_texels[i[2]], 2);
+            half[h] = _mm_insert_epi16(half[h], m_texels[i[3]], 3);
+            half[h] = _mm_insert_epi16(half[h], m_texels[i[4]], 4);
+            half[h] = _mm_insert_epi16(half[h], m_texels[i[5]], 5);
+            half[h] = _mm_insert_epi16(half[h], m_texels[i[6]], 6);
+            half[h] = _mm_insert_epi16(half[h], m_texels[i[7]], 7);
+        }
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(half[0]), half[1], 1);
+    }
+
+    const uint16_t* m_texels;
+    bool m_zeroIsTransparent, m_to555Layout;
+    __m256i m_lane, m_zLanes[2], m_zGroupStep, m_indexOfWholes, m_lastIndex, m_lastTexel;
+};
+
+}  // namespace perspectivesixteens
+
+#endif
