@@ -21,6 +21,7 @@ public:
         return &m_values[static_cast<size_t>(y) * m_width + x0];
     }
     void reset() { m_values.assign(m_values.size(), 0); }
+    const std::vector<uint32_t>& values() const { return m_values; }
 
 private:
     int m_width, m_height;
@@ -164,6 +165,70 @@ TEST(DepthFills, TexturesFollowThePerspectiveMapping) {
                 EXPECT_LE(std::fabs(texel / 64 - v), bound) << x << "," << y;
             }
         EXPECT_GT(drawn, 4000);
+    }
+}
+
+// Unlit nearest-texel polygons drawn from a pixmap and from one at least 2^15 texels wide
+// that repeats it side by side: the narrow one goes through the wide forms where they can
+// (sixteen pixels at a time with AVX2, eight with SSE2), the wide one only through the
+// one-pixel loop, and the two must leave the same pixels and depths. Random pixmaps and
+// polygons overlapping at random depths, rows of every length, coordinates inside the
+// pixmap, reaching its last texel (a page no one may read follows it) and wrapping.
+TEST(DepthFills, WideFormsDrawAsTheOnePixelForm) {
+    constexpr int Width = 90, Height = 20, LargestSide = 300;
+    std::mt19937 random(20261225);
+    const auto uniform = [&random](int a, int b) { return std::uniform_int_distribution<int>(a, b)(random); };
+    const auto real = [&random](float a, float b) { return std::uniform_real_distribution<float>(a, b)(random); };
+    GuardedTexels guarded(LargestSide * 40);
+    for (int trial = 0; trial < 600; ++trial) {
+        const int width = uniform(0, 3) == 0 ? uniform(1, LargestSide) : uniform(1, 40), height = uniform(1, 40);
+        uint16_t* texels = guarded.last(static_cast<size_t>(width) * height);
+        for (int i = 0; i < width * height; ++i) texels[i] = uniform(0, 7) == 0 ? 0 : static_cast<uint16_t>(uniform(1, 0xFFFF));
+        const int wideWidth = ((1 << 15) + width - 1) / width * width;
+        std::vector<uint16_t> wide(static_cast<size_t>(wideWidth) * height);
+        for (int v = 0; v < height; ++v)
+            for (int u = 0; u < wideWidth; ++u) wide[static_cast<size_t>(v) * wideWidth + u] = texels[v * width + u % width];
+        const TexelMap narrowMap{texels, width, height}, wideMap{wide.data(), wideWidth, height};
+        const Transparency transparency = uniform(0, 1) ? Transparency::ZeroIsTransparent : Transparency::Opaque;
+        const SixteenBitLayout layout = uniform(0, 1) ? SixteenBitLayout::Rgb555 : SixteenBitLayout::Rgb565;
+
+        // A few polygons: rectangles whose rows are 1 to 48 pixels long, or any quadrangle;
+        // texture coordinates (24.8) inside, with texel centres from the first to the last,
+        // now and then on the last ones exactly, or anywhere around the pixmap.
+        struct Polygon { std::vector<DepthPoint> points; std::vector<TextureVertex> records; };
+        std::vector<Polygon> polygons(static_cast<size_t>(uniform(1, 4)));
+        for (Polygon& p : polygons) {
+            const float near = real(0.05f, 1), far = uniform(0, 3) == 0 ? near : real(0.05f, 1);
+            if (uniform(0, 1)) {
+                const float left = static_cast<float>(uniform(-3, Width - 8)) + real(0, 1), top = real(-2, Height - 3);
+                const float right = left + static_cast<float>(uniform(1, 48)), bottom = top + real(1, 10);
+                p.points = {{left, top, near}, {right, top, far}, {right, bottom, far}, {left, bottom, near}};
+            } else {
+                for (int k = 0; k < 4; ++k) p.points.push_back({real(-10, Width + 10), real(-5, Height + 5), k % 2 ? near : far});
+            }
+            const bool anywhere = uniform(0, 3) == 0;
+            const auto coordinate = [&](int size) {
+                const int lastCentre = size * 256 - 129;  // u + 1/2 just short of the side
+                if (anywhere) return uniform(-3 * size * 256, 4 * size * 256);
+                return uniform(0, 2) == 0 ? (uniform(0, 1) ? lastCentre : -128) : uniform(-128, lastCentre);
+            };
+            for (int k = 0; k < 4; ++k) p.records.push_back(texture(coordinate(width), coordinate(height)));
+        }
+        const auto draw = [&](const TexelMap& map, std::vector<uint16_t>& pixels, std::vector<uint32_t>& depths) {
+            TestTarget target(Width, Height, layout);
+            TestDepth depth(Width, Height);
+            for (const Polygon& p : polygons)
+                fillTexturedPolygonWithDepth(p.points.data(), 4, map, p.records.data(), transparency, Filter::Moving, depth);
+            pixels = target.pixels();
+            depths = depth.values();
+        };
+        std::vector<uint16_t> expectedPixels, actualPixels;
+        std::vector<uint32_t> expectedDepths, actualDepths;
+        draw(wideMap, expectedPixels, expectedDepths);
+        draw(narrowMap, actualPixels, actualDepths);
+        SCOPED_TRACE(testing::Message() << "trial " << trial << ", " << width << " x " << height);
+        ASSERT_EQ(actualPixels, expectedPixels);
+        ASSERT_EQ(actualDepths, expectedDepths);
     }
 }
 

@@ -66,6 +66,25 @@ struct TestPixmap {
     TexelMap map() const { return TexelMap{texels.data(), width, height}; }
 };
 
+// Room for texels that ends where a page no one may read begins (on Linux; plain memory
+// elsewhere), so that a read past a pixmap's last texel fails.
+class GuardedTexels {
+public:
+    explicit GuardedTexels(size_t texels);
+    ~GuardedTexels();
+    GuardedTexels(const GuardedTexels&) = delete;
+    GuardedTexels& operator=(const GuardedTexels&) = delete;
+
+    // The last `count` texels of the room, count at most its size.
+    uint16_t* last(size_t count) { return m_end - count; }
+
+private:
+    void* m_pages = nullptr;
+    size_t m_bytes = 0;
+    std::vector<uint16_t> m_storage;
+    uint16_t* m_end = nullptr;
+};
+
 inline EdgeStepper stepper(int start, int delta, int n) {
     EdgeStepper s;
     s.setUp(start, delta, n);
