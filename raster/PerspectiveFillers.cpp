@@ -379,7 +379,7 @@ public:
                 drawSegment(span, x, count, Wrapped(m_texture, c));
         }, [&across](const int (&ends)[Batch], int segments, Place* places) {
             for (int i = 0; i < segments; ++i) places[i] = across.placeAt(ends[i]);
-        });
+        }, [](int, const Place*) { return false; });
     }
 
 private:
@@ -387,41 +387,54 @@ private:
     static constexpr bool WithSixteens = std::is_same_v<Light, PlainTexture> && std::is_same_v<Inside, NearestInside>;
 
     class Across;
+    static constexpr int Batch = 8;  // segments
     // The segments of the span first..last, as draw(x, count, coordinates, inside): count
     // pixels from column x, the coordinates from one place to the next, inside when both
-    // places lie inside the pixmap. The span goes in batches of segments: first every
-    // segment's length and the places at its ends, whose divisions do not wait for one
-    // another, then the pixels. A segment's far end is the next one's first pixel; the
+    // places lie inside the pixmap; or where a batch is whole, as wholeBatch(x, places) may
+    // draw it. The span goes in batches of segments: first every segment's length and the
+    // places at its ends (placesAt(ends, segments, places)), whose divisions do not wait for
+    // one another, then the pixels. A segment's far end is the next one's first pixel; the
     // span's last segment takes its last pixel too.
-    static constexpr int Batch = 8;
-    template <typename Draw, typename Places>
+    template <typename Draw, typename Places, typename WholeBatch>
 #if defined(__GNUC__)
     __attribute__((always_inline))  // so that the AVX2 form's draw is inlined too
 #endif
-    void forEachSegment(const Across& across, int first, int last, Draw&& draw, Places&& placesAt) const {
+    void forEachSegment(const Across& across, int first, int last, Draw&& draw, Places&& placesAt,
+                        WholeBatch&& wholeBatch) const {
         Place places[Batch + 1];
-        int steps[Batch], counts[Batch];
+        int steps[Batch], counts[Batch], ends[Batch];  // lanes of ends past the batch repeat its last
         places[0] = across.placeAt(0);
         for (int x = first; x <= last;) {
             // Where the whole batch takes the longest segments, one test says so.
             const bool longest = across.longestSegmentsFrom(x - first, Batch * PerspectiveSpanPixels);
+            const bool whole = longest && last - x > Batch * PerspectiveSpanPixels;  // the span going on past it
             int segments = 0;
-            for (int at = x; segments < Batch && at <= last; ++segments) {
-                const int n = std::min(longest ? PerspectiveSpanPixels : across.segmentPixels(at - first), last - at);
-                steps[segments] = n;
-                counts[segments] = at + n == last ? n + 1 : n;
-                at += counts[segments];
+            if (whole) {
+                for (; segments < Batch; ++segments) {
+                    steps[segments] = counts[segments] = PerspectiveSpanPixels;
+                    ends[segments] = x - first + (segments + 1) * PerspectiveSpanPixels;
+                }
+            } else {
+                for (int at = x; segments < Batch && at <= last; ++segments) {
+                    const int n = std::min(longest ? PerspectiveSpanPixels : across.segmentPixels(at - first), last - at);
+                    steps[segments] = n;
+                    counts[segments] = at + n == last ? n + 1 : n;
+                    at += counts[segments];
+                }
+                for (int i = 0, k = x - first; i < segments; k += counts[i], ++i) ends[i] = k + steps[i];
+                std::fill(ends + segments, ends + Batch, ends[segments - 1]);
             }
-            int ends[Batch];  // the segments' far ends; lanes past the batch repeat its last
-            for (int i = 0, k = x - first; i < segments; k += counts[i], ++i) ends[i] = k + steps[i];
-            std::fill(ends + segments, ends + Batch, ends[segments - 1]);
             placesAt(ends, segments, places + 1);
-            for (int i = 0; i < segments; x += counts[i], ++i) {
-                const Place& from = places[i];
-                const Place& to = places[i + 1];
-                const SegmentCoordinates c{from.u16, from.v16, step(from.u16, to.u16, steps[i]),
-                                           step(from.v16, to.v16, steps[i])};
-                draw(x, counts[i], c, inside(from) && inside(to));
+            if (whole && wholeBatch(x, places)) {
+                x += Batch * PerspectiveSpanPixels;
+            } else {
+                for (int i = 0; i < segments; x += counts[i], ++i) {
+                    const Place& from = places[i];
+                    const Place& to = places[i + 1];
+                    const SegmentCoordinates c{from.u16, from.v16, step(from.u16, to.u16, steps[i]),
+                                               step(from.v16, to.v16, steps[i])};
+                    draw(x, counts[i], c, inside(from) && inside(to));
+                }
             }
             places[0] = places[segments];
         }
@@ -445,7 +458,21 @@ private:
             if (drawn < count)
                 drawSegment(span, x + drawn, count - drawn,
                             Inside(m_texture, {c.u16 + c.du16 * drawn, c.v16 + c.dv16 * drawn, c.du16, c.dv16}));
-        }, [&across](const int (&ends)[Batch], int, Place* places) KELMIRA_AVX2 { across.placesAt(ends, places); });
+        }, [&across](const int (&ends)[Batch], int, Place* places) KELMIRA_AVX2 { across.placesAt(ends, places); },
+        [&](int x, const Place* places) KELMIRA_AVX2 {
+            // Eight segments of sixteen pixels at once where every place lies inside.
+            uint32_t u16[Batch], v16[Batch], du16[Batch], dv16[Batch];
+            for (int i = 0; i <= Batch; ++i)
+                if (!inside(places[i])) return false;
+            for (int i = 0; i < Batch; ++i) {
+                u16[i] = static_cast<uint32_t>(places[i].u16);
+                v16[i] = static_cast<uint32_t>(places[i].v16);
+                du16[i] = static_cast<uint32_t>(step(places[i].u16, places[i + 1].u16, PerspectiveSpanPixels));
+                dv16[i] = static_cast<uint32_t>(step(places[i].v16, places[i + 1].v16, PerspectiveSpanPixels));
+            }
+            sixteens.drawSegments(span.row, span.depth, x, Batch, u16, v16, du16, dv16, span.spanDepth.at(x - span.first));
+            return true;
+        });
     }
 #endif
 

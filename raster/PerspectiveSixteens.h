@@ -36,54 +36,75 @@ public:
 
     // Groups of sixteen pixels from column x, as one pixel after another draws them: on
     // pixel j the texel at (u16 + j du16, v16 + j dv16), 16.16 inside the pixmap, stepped in
-    // 32 bits (all in [0, 2^31)), and the inverse depth z + j zStep. The pixels and depths
-    // that pass the depth test and are not transparent are written under masks, or whole
-    // where all of a group's are.
+    // 32 bits (all in [0, 2^31)), and the inverse depth z + j zStep.
     KELMIRA_AVX2 void draw(uint8_t* row, uint32_t* depth, int x, int groups, uint32_t u16, uint32_t v16,
                            uint32_t du16, uint32_t dv16, int32_t z) const {
         __m256i u[2], v[2], zLanes[2];
         const __m256i du = lanes(u16, du16, u), dv = lanes(v16, dv16, v);
         for (int h = 0; h < 2; ++h) zLanes[h] = _mm256_add_epi32(_mm256_set1_epi32(z), m_zLanes[h]);
-        const __m256i low16 = _mm256_set1_epi32(0xFFFF);
         for (int g = 0; g < groups; ++g, x += 16) {
-            __m256i index[2], stored[2], skip[2];
-            auto* depths = reinterpret_cast<__m256i*>(depth + x);
+            drawGroup(row, depth, x, u, v, zLanes);
             for (int h = 0; h < 2; ++h) {
-                // v's whole part in the high 16 bits, u's in the low: times (width, 1), summed.
-                const __m256i wholes = _mm256_or_si256(_mm256_andnot_si256(low16, v[h]), _mm256_srli_epi32(u[h], 16));
-                index[h] = _mm256_madd_epi16(wholes, m_indexOfWholes);
-                stored[h] = _mm256_loadu_si256(depths + h);
-                // depthPasses in lanes: skipped where stored > z + z / 2^shift, all below 2^31.
-                skip[h] = _mm256_cmpgt_epi32(
-                    stored[h], _mm256_add_epi32(zLanes[h], _mm256_srli_epi32(zLanes[h], DepthToleranceShift)));
                 u[h] = _mm256_add_epi32(u[h], du);
                 v[h] = _mm256_add_epi32(v[h], dv);
+                zLanes[h] = _mm256_add_epi32(zLanes[h], m_zGroupStep);
             }
-            __m256i pixels = texelsAt(index);
-            // Packing keeps to each 128-bit half: the quarters then go back in pixel order.
-            __m256i skipPixels = _mm256_permute4x64_epi64(_mm256_packs_epi32(skip[0], skip[1]), 0xD8);
-            if (m_zeroIsTransparent) skipPixels = _mm256_or_si256(skipPixels, _mm256_cmpeq_epi16(pixels, _mm256_setzero_si256()));
-            if (m_to555Layout)  // to555
-                pixels = _mm256_or_si256(
-                    _mm256_and_si256(pixels, _mm256_set1_epi16(BlueMask555)),
-                    _mm256_and_si256(_mm256_srli_epi16(pixels, 1), _mm256_set1_epi16(RedMask555 | GreenMask555)));
-            auto* out = reinterpret_cast<__m256i*>(row + 2 * static_cast<ptrdiff_t>(x));
-            if (_mm256_testz_si256(skipPixels, skipPixels)) {  // every pixel drawn, as in most groups
-                _mm256_storeu_si256(depths, zLanes[0]);
-                _mm256_storeu_si256(depths + 1, zLanes[1]);
-                _mm256_storeu_si256(out, pixels);
-            } else {
-                const __m256i skipLow = _mm256_cvtepi16_epi32(_mm256_castsi256_si128(skipPixels));
-                const __m256i skipHigh = _mm256_cvtepi16_epi32(_mm256_extracti128_si256(skipPixels, 1));
-                _mm256_storeu_si256(depths, _mm256_blendv_epi8(zLanes[0], stored[0], skipLow));
-                _mm256_storeu_si256(depths + 1, _mm256_blendv_epi8(zLanes[1], stored[1], skipHigh));
-                _mm256_storeu_si256(out, _mm256_blendv_epi8(pixels, _mm256_loadu_si256(out), skipPixels));
-            }
+        }
+    }
+
+    // Segments of sixteen pixels one after another from column x, as draw draws each:
+    // segment i from (u16[i], v16[i]) by (du16[i], dv16[i]), the depth going on across them.
+    KELMIRA_AVX2 void drawSegments(uint8_t* row, uint32_t* depth, int x, int segments, const uint32_t* u16,
+                                   const uint32_t* v16, const uint32_t* du16, const uint32_t* dv16, int32_t z) const {
+        __m256i u[2], v[2], zLanes[2];
+        for (int h = 0; h < 2; ++h) zLanes[h] = _mm256_add_epi32(_mm256_set1_epi32(z), m_zLanes[h]);
+        for (int i = 0; i < segments; ++i, x += 16) {
+            lanes(u16[i], du16[i], u);
+            lanes(v16[i], dv16[i], v);
+            drawGroup(row, depth, x, u, v, zLanes);
             for (__m256i& lane : zLanes) lane = _mm256_add_epi32(lane, m_zGroupStep);
         }
     }
 
 private:
+    // The sixteen pixels from column x whose texels' 16.16 places stand in u and v, their
+    // inverse depths in z: those that pass the depth test and are not transparent written
+    // under masks, or whole where all are.
+    KELMIRA_AVX2 void drawGroup(uint8_t* row, uint32_t* depth, int x, const __m256i (&u)[2], const __m256i (&v)[2],
+                                const __m256i (&zLanes)[2]) const {
+        const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+        __m256i index[2], stored[2], skip[2];
+        auto* depths = reinterpret_cast<__m256i*>(depth + x);
+        for (int h = 0; h < 2; ++h) {
+            // v's whole part in the high 16 bits, u's in the low: times (width, 1), summed.
+            const __m256i wholes = _mm256_or_si256(_mm256_andnot_si256(low16, v[h]), _mm256_srli_epi32(u[h], 16));
+            index[h] = _mm256_madd_epi16(wholes, m_indexOfWholes);
+            stored[h] = _mm256_loadu_si256(depths + h);
+            // depthPasses in lanes: skipped where stored > z + z / 2^shift, all below 2^31.
+            skip[h] = _mm256_cmpgt_epi32(
+                stored[h], _mm256_add_epi32(zLanes[h], _mm256_srli_epi32(zLanes[h], DepthToleranceShift)));
+        }
+        __m256i pixels = texelsAt(index);
+        // Packing keeps to each 128-bit half: the quarters then go back in pixel order.
+        __m256i skipPixels = _mm256_permute4x64_epi64(_mm256_packs_epi32(skip[0], skip[1]), 0xD8);
+        if (m_zeroIsTransparent) skipPixels = _mm256_or_si256(skipPixels, _mm256_cmpeq_epi16(pixels, _mm256_setzero_si256()));
+        if (m_to555Layout)  // to555
+            pixels = _mm256_or_si256(
+                _mm256_and_si256(pixels, _mm256_set1_epi16(BlueMask555)),
+                _mm256_and_si256(_mm256_srli_epi16(pixels, 1), _mm256_set1_epi16(RedMask555 | GreenMask555)));
+        auto* out = reinterpret_cast<__m256i*>(row + 2 * static_cast<ptrdiff_t>(x));
+        if (_mm256_testz_si256(skipPixels, skipPixels)) {  // every pixel drawn, as in most groups
+            _mm256_storeu_si256(depths, zLanes[0]);
+            _mm256_storeu_si256(depths + 1, zLanes[1]);
+            _mm256_storeu_si256(out, pixels);
+        } else {
+            const __m256i skipLow = _mm256_cvtepi16_epi32(_mm256_castsi256_si128(skipPixels));
+            const __m256i skipHigh = _mm256_cvtepi16_epi32(_mm256_extracti128_si256(skipPixels, 1));
+            _mm256_storeu_si256(depths, _mm256_blendv_epi8(zLanes[0], stored[0], skipLow));
+            _mm256_storeu_si256(depths + 1, _mm256_blendv_epi8(zLanes[1], stored[1], skipHigh));
+            _mm256_storeu_si256(out, _mm256_blendv_epi8(pixels, _mm256_loadu_si256(out), skipPixels));
+        }
+    }
     // k step in 32 bits, wrapping as the lanes do.
     static int32_t times(uint32_t k, int32_t step) { return static_cast<int32_t>(k * static_cast<uint32_t>(step)); }
     KELMIRA_AVX2 __m256i multiples(int32_t step) const { return _mm256_mullo_epi32(m_lane, _mm256_set1_epi32(step)); }
