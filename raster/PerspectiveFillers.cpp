@@ -444,9 +444,8 @@ private:
     // The segments inside the pixmap sixteen pixels at a time, their last few pixels and
     // the other segments as above.
     KELMIRA_AVX2 void drawWithSixteens(SpanPixels<Light>& span, const Across& across, int first, int last) const {
-        const perspectivesixteens::SixteenPixels sixteens(m_texture.texels, m_texture.width, m_texture.height,
-                                                          m_texture.zeroIsTransparent, span.spanDepth.step,
-                                                          span.to555Layout);
+        const perspectivesixteens::SixteenPixels sixteens(m_texture.texels, m_texture.width, m_texture.zeroIsTransparent,
+                                                          span.spanDepth.step, span.to555Layout);
         forEachSegment(across, first, last, [&](int x, int count, const SegmentCoordinates& c, bool inside) KELMIRA_AVX2 {
             if (!inside) {
                 drawSegment(span, x, count, Wrapped(m_texture, c));

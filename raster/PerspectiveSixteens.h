@@ -6,6 +6,7 @@
 #include "raster/Avx2.h"
 #include "raster/EnhancedRaster.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -21,7 +22,7 @@ public:
     // the signed 16-bit lanes of one multiply-add.
     static bool fit(int64_t width, int64_t height) { return width < (1 << 15) && height < (1 << 15); }
 
-    KELMIRA_AVX2 SixteenPixels(const uint16_t* texels, int64_t width, int64_t height, bool zeroIsTransparent,
+    KELMIRA_AVX2 SixteenPixels(const uint16_t* texels, int64_t width, bool zeroIsTransparent,
                                int32_t zStep, bool to555Layout)
         : m_texels(texels), m_zeroIsTransparent(zeroIsTransparent), m_to555Layout(to555Layout) {
         m_lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -29,9 +30,7 @@ public:
         m_zLanes[1] = _mm256_add_epi32(m_zLanes[0], _mm256_set1_epi32(times(8, zStep)));
         m_zGroupStep = _mm256_set1_epi32(times(16, zStep));
         m_indexOfWholes = _mm256_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(width) << 16) | 1));
-        const auto last = static_cast<int32_t>(width * height - 1);
-        m_lastIndex = _mm256_set1_epi32(last);
-        m_lastTexel = _mm256_set1_epi32(texels[last]);
+        m_width = static_cast<uint32_t>(width);
     }
 
     // Groups of sixteen pixels from column x, as one pixel after another draws them: on
@@ -43,7 +42,7 @@ public:
         const __m256i du = lanes(u16, du16, u), dv = lanes(v16, dv16, v);
         for (int h = 0; h < 2; ++h) zLanes[h] = _mm256_add_epi32(_mm256_set1_epi32(z), m_zLanes[h]);
         for (int g = 0; g < groups; ++g, x += 16) {
-            drawGroup(row, depth, x, u, v, zLanes);
+            drawGroup(row, depth, x, u, v, zLanes, nullptr);
             for (int h = 0; h < 2; ++h) {
                 u[h] = _mm256_add_epi32(u[h], du);
                 v[h] = _mm256_add_epi32(v[h], dv);
@@ -61,17 +60,35 @@ public:
         for (int i = 0; i < segments; ++i, x += 16) {
             lanes(u16[i], du16[i], u);
             lanes(v16[i], dv16[i], v);
-            drawGroup(row, depth, x, u, v, zLanes);
+            // Where the sixteen texels lie in one row or two, within sixteen texels that end
+            // inside the row (u and v are monotonic: their ends say so), they come out of
+            // those sixteen of each row.
+            const uint32_t firstColumn = u16[i] >> 16, lastColumn = (u16[i] + 15 * du16[i]) >> 16;
+            const uint32_t firstRow = v16[i] >> 16, lastRow = (v16[i] + 15 * dv16[i]) >> 16;
+            const Window window{std::min(firstColumn, lastColumn), std::min(firstRow, lastRow),
+                                firstRow != lastRow};
+            if (std::max(firstRow, lastRow) - window.row < 2 && std::max(firstColumn, lastColumn) - window.column < 16 &&
+                window.column + 16 <= m_width)
+                drawGroup(row, depth, x, u, v, zLanes, &window);
+            else
+                drawGroup(row, depth, x, u, v, zLanes, nullptr);
             for (__m256i& lane : zLanes) lane = _mm256_add_epi32(lane, m_zGroupStep);
         }
     }
 
 private:
+    // Sixteen texels from a column of a row, and of the row after it where twoRows.
+    struct Window {
+        uint32_t column, row;
+        bool twoRows;
+    };
+
     // The sixteen pixels from column x whose texels' 16.16 places stand in u and v, their
     // inverse depths in z: those that pass the depth test and are not transparent written
-    // under masks, or whole where all are.
+    // under masks, or whole where all are. The texels come out of the window where there
+    // is one.
     KELMIRA_AVX2 void drawGroup(uint8_t* row, uint32_t* depth, int x, const __m256i (&u)[2], const __m256i (&v)[2],
-                                const __m256i (&zLanes)[2]) const {
+                                const __m256i (&zLanes)[2], const Window* window) const {
         const __m256i low16 = _mm256_set1_epi32(0xFFFF);
         __m256i index[2], stored[2], skip[2];
         auto* depths = reinterpret_cast<__m256i*>(depth + x);
@@ -84,9 +101,8 @@ private:
             skip[h] = _mm256_cmpgt_epi32(
                 stored[h], _mm256_add_epi32(zLanes[h], _mm256_srli_epi32(zLanes[h], DepthToleranceShift)));
         }
-        __m256i pixels = texelsAt(index);
-        // Packing keeps to each 128-bit half: the quarters then go back in pixel order.
-        __m256i skipPixels = _mm256_permute4x64_epi64(_mm256_packs_epi32(skip[0], skip[1]), 0xD8);
+        __m256i pixels = window ? windowTexels(*window, u, v) : texelsAt(index);
+        __m256i skipPixels = inPixelOrder(skip[0], skip[1]);
         if (m_zeroIsTransparent) skipPixels = _mm256_or_si256(skipPixels, _mm256_cmpeq_epi16(pixels, _mm256_setzero_si256()));
         if (m_to555Layout)  // to555
             pixels = _mm256_or_si256(
@@ -115,6 +131,34 @@ private:
         values[1] = _mm256_add_epi32(values[0], _mm256_set1_epi32(times(8, s)));
         return _mm256_set1_epi32(times(16, s));
     }
+    // The 32-bit lanes of pixels 0 .. 7 and 8 .. 15 as 16-bit ones in pixel order: packing
+    // keeps to each 128-bit half, the quarters then go back in order.
+    static KELMIRA_AVX2 __m256i inPixelOrder(__m256i low, __m256i high) {
+        return _mm256_permute4x64_epi64(_mm256_packs_epi32(low, high), 0xD8);
+    }
+    // The sixteen texels at (u >> 16, v >> 16) out of the window's sixteen of each row: each
+    // picked by its offset in the window from a copy of the half of the row it lies in, by
+    // bytes, and from the second row where its own is that one.
+    KELMIRA_AVX2 __m256i windowTexels(const Window& window, const __m256i (&u)[2], const __m256i (&v)[2]) const {
+        const __m256i column = _mm256_set1_epi32(static_cast<int32_t>(window.column));
+        const __m256i offsets = inPixelOrder(_mm256_sub_epi32(_mm256_srli_epi32(u[0], 16), column),
+                                             _mm256_sub_epi32(_mm256_srli_epi32(u[1], 16), column));
+        // Bytes 2 offset and 2 offset + 1, of the four bits a byte shuffle reads.
+        const __m256i bytes = _mm256_add_epi16(_mm256_mullo_epi16(offsets, _mm256_set1_epi16(0x0202)), _mm256_set1_epi16(0x0100));
+        const __m256i secondHalf = _mm256_cmpgt_epi16(offsets, _mm256_set1_epi16(7));
+        const uint16_t* first = m_texels + window.row * m_width + window.column;
+        const auto pick = [&](const uint16_t* sixteen) KELMIRA_AVX2 {
+            const __m256i texels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sixteen));
+            return _mm256_blendv_epi8(_mm256_shuffle_epi8(_mm256_permute4x64_epi64(texels, 0x44), bytes),
+                                      _mm256_shuffle_epi8(_mm256_permute4x64_epi64(texels, 0xEE), bytes), secondHalf);
+        };
+        if (!window.twoRows) return pick(first);
+        const __m256i row = _mm256_set1_epi32(static_cast<int32_t>(window.row));
+        const __m256i secondRow = inPixelOrder(_mm256_cmpgt_epi32(_mm256_srli_epi32(v[0], 16), row),
+                                               _mm256_cmpgt_epi32(_mm256_srli_epi32(v[1], 16), row));
+        return _mm256_blendv_epi8(pick(first), pick(first + m_width), secondRow);
+    }
+
     // The sixteen texels at the indices of two registers' lanes, in pixel order, read one
     // by one.
     KELMIRA_AVX2 __m256i texelsAt(const __m256i (&index)[2]) const {
@@ -138,7 +182,8 @@ private:
 
     const uint16_t* m_texels;
     bool m_zeroIsTransparent, m_to555Layout;
-    __m256i m_lane, m_zLanes[2], m_zGroupStep, m_indexOfWholes, m_lastIndex, m_lastTexel;
+    uint32_t m_width;
+    __m256i m_lane, m_zLanes[2], m_zGroupStep, m_indexOfWholes;
 };
 
 }  // namespace perspectivesixteens

@@ -175,7 +175,7 @@ TEST(DepthFills, TexturesFollowThePerspectiveMapping) {
 // polygons overlapping at random depths, rows of every length, coordinates inside the
 // pixmap, reaching its last texel (a page no one may read follows it) and wrapping.
 TEST(DepthFills, WideFormsDrawAsTheOnePixelForm) {
-    constexpr int Width = 90, Height = 20, LargestSide = 300;
+    constexpr int Width = 300, Height = 12, LargestSide = 300;
     std::mt19937 random(20261225);
     const auto uniform = [&random](int a, int b) { return std::uniform_int_distribution<int>(a, b)(random); };
     const auto real = [&random](float a, float b) { return std::uniform_real_distribution<float>(a, b)(random); };
@@ -192,7 +192,8 @@ TEST(DepthFills, WideFormsDrawAsTheOnePixelForm) {
         const Transparency transparency = uniform(0, 1) ? Transparency::ZeroIsTransparent : Transparency::Opaque;
         const SixteenBitLayout layout = uniform(0, 1) ? SixteenBitLayout::Rgb555 : SixteenBitLayout::Rgb565;
 
-        // A few polygons: rectangles whose rows are 1 to 48 pixels long, or any quadrangle;
+        // A few polygons: rectangles whose rows are 1 to 48 pixels long or long enough for
+        // whole batches of segments, or any quadrangle;
         // texture coordinates (24.8) inside, with texel centres from the first to the last,
         // now and then on the last ones exactly, or anywhere around the pixmap.
         struct Polygon { std::vector<DepthPoint> points; std::vector<TextureVertex> records; };
@@ -201,7 +202,8 @@ TEST(DepthFills, WideFormsDrawAsTheOnePixelForm) {
             const float near = real(0.05f, 1), far = uniform(0, 3) == 0 ? near : real(0.05f, 1);
             if (uniform(0, 1)) {
                 const float left = static_cast<float>(uniform(-3, Width - 8)) + real(0, 1), top = real(-2, Height - 3);
-                const float right = left + static_cast<float>(uniform(1, 48)), bottom = top + real(1, 10);
+                const float right = left + static_cast<float>(uniform(0, 2) ? uniform(1, 48) : uniform(120, 290));
+                const float bottom = top + real(1, 10);
                 p.points = {{left, top, near}, {right, top, far}, {right, bottom, far}, {left, bottom, near}};
             } else {
                 for (int k = 0; k < 4; ++k) p.points.push_back({real(-10, Width + 10), real(-5, Height + 5), k % 2 ? near : far});
