@@ -446,6 +446,7 @@ private:
     KELMIRA_AVX2 void drawWithSixteens(SpanPixels<Light>& span, const Across& across, int first, int last) const {
         const perspectivesixteens::SixteenPixels sixteens(m_texture.texels, m_texture.width, m_texture.zeroIsTransparent,
                                                           span.spanDepth.step, span.to555Layout);
+        __m256i us[2], vs[2];  // the places of a batch's segments' far ends
         forEachSegment(across, first, last, [&](int x, int count, const SegmentCoordinates& c, bool inside) KELMIRA_AVX2 {
             if (!inside) {
                 drawSegment(span, x, count, Wrapped(m_texture, c));
@@ -457,18 +458,21 @@ private:
             if (drawn < count)
                 drawSegment(span, x + drawn, count - drawn,
                             Inside(m_texture, {c.u16 + c.du16 * drawn, c.v16 + c.dv16 * drawn, c.du16, c.dv16}));
-        }, [&across](const int (&ends)[Batch], int, Place* places) KELMIRA_AVX2 { across.placesAt(ends, places); },
+        }, [&](const int (&ends)[Batch], int, Place* places) KELMIRA_AVX2 { across.placesAt(ends, places, us, vs); },
         [&](int x, const Place* places) KELMIRA_AVX2 {
             // Eight segments of sixteen pixels at once where every place lies inside.
-            uint32_t u16[Batch], v16[Batch], du16[Batch], dv16[Batch];
-            for (int i = 0; i <= Batch; ++i)
-                if (!inside(places[i])) return false;
-            for (int i = 0; i < Batch; ++i) {
-                u16[i] = static_cast<uint32_t>(places[i].u16);
-                v16[i] = static_cast<uint32_t>(places[i].v16);
-                du16[i] = static_cast<uint32_t>(step(places[i].u16, places[i + 1].u16, PerspectiveSpanPixels));
-                dv16[i] = static_cast<uint32_t>(step(places[i].v16, places[i + 1].v16, PerspectiveSpanPixels));
-            }
+            const __m256i uLimit = _mm256_set1_epi64x(static_cast<int64_t>(m_uLimit16));
+            const __m256i vLimit = _mm256_set1_epi64x(static_cast<int64_t>(m_vLimit16)), none = _mm256_set1_epi64x(-1);
+            __m256i inside = _mm256_set1_epi64x(-1);
+            for (int h = 0; h < 2; ++h)
+                inside = _mm256_and_si256(inside, _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi64(uLimit, us[h]),
+                                                                                    _mm256_cmpgt_epi64(us[h], none)),
+                                                                   _mm256_and_si256(_mm256_cmpgt_epi64(vLimit, vs[h]),
+                                                                                    _mm256_cmpgt_epi64(vs[h], none))));
+            if (!this->inside(places[0]) || _mm256_movemask_epi8(inside) != -1) return false;
+            alignas(32) uint32_t u16[Batch], v16[Batch], du16[Batch], dv16[Batch];
+            perspectivesixteens::SixteenPixels::segmentsBetween(places[0].u16, us, u16, du16);
+            perspectivesixteens::SixteenPixels::segmentsBetween(places[0].v16, vs, v16, dv16);
             sixteens.drawSegments(span.row, span.depth, x, Batch, u16, v16, du16, dv16, span.spanDepth.at(x - span.first));
             return true;
         });
@@ -495,8 +499,9 @@ private:
             return {fixed((m_u + m_du * k) * r), fixed((m_v + m_dv * k) * r)};
         }
 #if defined(KELMIRA_AVX2)
-        // placeAt of the eight pixels k[0..8), four at a time, as one at a time.
-        KELMIRA_AVX2 void placesAt(const int (&k)[Batch], Place* places) const {
+        // placeAt of the eight pixels k[0..8), four at a time, as one at a time; u and v of
+        // the first four and of the last four in the 64-bit lanes of us and vs too.
+        KELMIRA_AVX2 void placesAt(const int (&k)[Batch], Place* places, __m256i (&us)[2], __m256i (&vs)[2]) const {
             for (int h = 0; h < 2; ++h) {
                 const __m256d kd = _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(k + 4 * h)));
                 const auto along = [&kd](double first, double step) KELMIRA_AVX2 {
@@ -504,8 +509,8 @@ private:
                 };
                 const __m256d r = _mm256_div_pd(
                     _mm256_set1_pd(1.0), _mm256_max_pd(along(m_w, m_dw), _mm256_set1_pd(double{depthspans::SmallestInverseDepth})));
-                const __m256i u = fixedLanes(_mm256_mul_pd(along(m_u, m_du), r));
-                const __m256i v = fixedLanes(_mm256_mul_pd(along(m_v, m_dv), r));
+                const __m256i u = us[h] = fixedLanes(_mm256_mul_pd(along(m_u, m_du), r));
+                const __m256i v = vs[h] = fixedLanes(_mm256_mul_pd(along(m_v, m_dv), r));
                 const __m256i evenPlaces = _mm256_unpacklo_epi64(u, v), oddPlaces = _mm256_unpackhi_epi64(u, v);
                 auto* out = reinterpret_cast<__m256i*>(places + 4 * h);
                 _mm256_storeu_si256(out, _mm256_permute2x128_si256(evenPlaces, oddPlaces, 0x20));

@@ -51,6 +51,24 @@ public:
         }
     }
 
+    // Eight segments of sixteen pixels from a place whose 16.16 coordinate is first to the
+    // coordinates of their far ends, in the 64-bit lanes of ends (inside the pixmap, so in
+    // [0, 2^31)): each one's first coordinate and its step, (end - first) / 16 truncated.
+    static KELMIRA_AVX2 void segmentsBetween(int64_t first, const __m256i (&ends)[2], uint32_t (&firsts)[8],
+                                             uint32_t (&steps)[8]) {
+        const __m256i lowHalves = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+        const __m256i to = _mm256_permute2x128_si256(_mm256_permutevar8x32_epi32(ends[0], lowHalves),
+                                                     _mm256_permutevar8x32_epi32(ends[1], lowHalves), 0x20);
+        const __m256i from = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(to, _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6)),
+                                                _mm256_set1_epi32(static_cast<int32_t>(first)), 0x01);
+        const __m256i difference = _mm256_sub_epi32(to, from);
+        // Toward zero: 15 added to what is negative before the arithmetic shift.
+        const __m256i step = _mm256_srai_epi32(
+            _mm256_add_epi32(difference, _mm256_srli_epi32(_mm256_srai_epi32(difference, 31), 28)), 4);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(firsts), from);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(steps), step);
+    }
+
     // Segments of sixteen pixels one after another from column x, as draw draws each:
     // segment i from (u16[i], v16[i]) by (du16[i], dv16[i]), the depth going on across them.
     KELMIRA_AVX2 void drawSegments(uint8_t* row, uint32_t* depth, int x, int segments, const uint32_t* u16,
