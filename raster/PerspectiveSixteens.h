@@ -144,10 +144,10 @@ private:
     KELMIRA_AVX2 __m256i multiples(int32_t step) const { return _mm256_mullo_epi32(m_lane, _mm256_set1_epi32(step)); }
     // first + (j + 8 h) step in lane j of register h; returns the step over a group.
     KELMIRA_AVX2 __m256i lanes(uint32_t first, uint32_t step, __m256i (&values)[2]) const {
-        const auto s = static_cast<int32_t>(step);
-        values[0] = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(first)), multiples(s));
-        values[1] = _mm256_add_epi32(values[0], _mm256_set1_epi32(times(8, s)));
-        return _mm256_set1_epi32(times(16, s));
+        const __m256i s = _mm256_set1_epi32(static_cast<int32_t>(step));
+        values[0] = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(first)), _mm256_mullo_epi32(m_lane, s));
+        values[1] = _mm256_add_epi32(values[0], _mm256_slli_epi32(s, 3));
+        return _mm256_slli_epi32(s, 4);
     }
     // The 32-bit lanes of pixels 0 .. 7 and 8 .. 15 as 16-bit ones in pixel order: packing
     // keeps to each 128-bit half, the quarters then go back in order.
