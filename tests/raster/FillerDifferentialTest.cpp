@@ -225,36 +225,41 @@ TEST(FillerDifferential, OptimisedFillersMatchTheirPlainForms) {
 }
 
 // Spans whose rows reach the pixmap's last at their end, steeply or gently, or start at
-// its last texel and run back along the last row: the wide forms, which work out texels
-// beyond a span's end and read two texels or a window of them at once, read nothing
-// outside the pixmap (on Linux a page no one may read follows it) and draw what the
-// plain forms draw.
+// its last texel and run back along the last row, and the same spans mirrored, which
+// reach its first texel: the wide forms, which work out texels beyond a span's end and
+// read two texels or a window of them at once, read nothing outside the pixmap (on Linux
+// pages no one may read lie before and after it) and draw what the plain forms draw.
 TEST(FillerDifferential, GroupsReadOnlyTheirPixmap) {
     installPixelFunctions(2);
     setSixteenBitLayout(SixteenBitLayout::Rgb565);
     constexpr int Side = 16;
-#if defined(__linux__)
     [[maybe_unused]] const size_t bytes = Side * Side * sizeof(uint16_t);  // not read where mmap is missing
+#if defined(__linux__)
     const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    const size_t mapped = ((bytes + page - 1) / page + 1) * page;
+    const size_t data = (bytes + page - 1) / page * page, mapped = data + 2 * page;
     void* pages = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(pages, MAP_FAILED);
-    uint8_t* end = static_cast<uint8_t*>(pages) + mapped - page;
-    ASSERT_EQ(mprotect(end, page, PROT_NONE), 0);
-    uint16_t* texels = reinterpret_cast<uint16_t*>(end - bytes);
+    uint8_t* begin = static_cast<uint8_t*>(pages) + page;
+    ASSERT_EQ(mprotect(pages, page, PROT_NONE), 0);
+    ASSERT_EQ(mprotect(begin + data, page, PROT_NONE), 0);
+    uint16_t* const placements[2] = {reinterpret_cast<uint16_t*>(begin + data - bytes), reinterpret_cast<uint16_t*>(begin)};
 #else
     std::vector<uint16_t> storage(Side * Side);
-    uint16_t* texels = storage.data();
+    uint16_t* const placements[2] = {storage.data(), storage.data()};
 #endif
-    for (int i = 0; i < Side * Side; ++i) texels[i] = static_cast<uint16_t>(0x0821 * (i % 31) + i);
-    const TexelMap map{texels, Side, Side};
     const FillerUnderTest fillers[] = {{"fast", fillFast, plain::fastSpan, Coordinates::Inside},
                                        {"filtered", fillFiltered, plain::filteredSpan, Coordinates::Inside}};
     enum class Way { Steeply, Back, Gently };
+    for (const bool mirrored : {false, true}) {
+    uint16_t* texels = placements[mirrored];  // against the page after the pixmap, or before it
+    for (int i = 0; i < Side * Side; ++i) texels[i] = static_cast<uint16_t>(0x0821 * (i % 31) + i);
+    const TexelMap map{texels, Side, Side};
+    const auto at = [&](int c) { return mirrored ? Side - 1 - c : c; };
     for (const FillerUnderTest& filler : fillers)
     for (const Way way : {Way::Steeply, Way::Back, Way::Gently})
     for (const int pixels : {10, 17, 25, 40}) {  // the last group short of 8 and of 16 pixels, whole groups
-        SCOPED_TRACE(testing::Message() << filler.name << ", " << pixels << " pixels, way " << static_cast<int>(way));
+        SCOPED_TRACE(testing::Message() << filler.name << ", " << pixels << " pixels, way " << static_cast<int>(way)
+                                        << (mirrored ? ", mirrored" : ""));
         const int last = pixels - 1;
         // Steeply, v reaches the last row (Side - 1) at the span's end, up to one row per
         // pixel, as u reaches the last column; back, u runs from the last column to the first
@@ -263,8 +268,8 @@ TEST(FillerDifferential, GroupsReadOnlyTheirPixmap) {
         const int lu = way == Way::Back ? Side - 1 : way == Way::Gently ? std::max(0, Side - pixels) : 0;
         const int ru = way == Way::Back ? 0 : Side - 1;
         const int lv = way == Way::Back ? Side - 1 : way == Way::Gently ? Side - 1 - last / 7 : std::max(0, Side - pixels);
-        EdgeStepper edges[6] = {stepper(0, 0, 1), stepper(last, 0, 1), stepper(lu, 0, 1),
-                                stepper(ru, 0, 1), stepper(lv, 0, 1), stepper(Side - 1, 0, 1)};
+        EdgeStepper edges[6] = {stepper(0, 0, 1),      stepper(last, 0, 1), stepper(at(lu), 0, 1),
+                                stepper(at(ru), 0, 1), stepper(at(lv), 0, 1), stepper(at(Side - 1), 0, 1)};
         plain::Stepper expectedEdges[6];
         for (int k = 0; k < 6; ++k) expectedEdges[k] = plain::fromEdge(edges[k]);
         std::vector<uint8_t> expected(2 * pixels, 0), actual = expected;
@@ -272,6 +277,7 @@ TEST(FillerDifferential, GroupsReadOnlyTheirPixmap) {
         filler.fill(actual.data(), map, 2 * pixels, 1, edges[0], edges[1], edges[2], edges[3], edges[4], edges[5],
                     Transparency::Opaque);
         EXPECT_EQ(actual, expected);
+    }
     }
 #if defined(__linux__)
     munmap(pages, mapped);
