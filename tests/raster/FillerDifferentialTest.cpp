@@ -286,7 +286,7 @@ TEST(FillerDifferential, GroupsReadOnlyTheirPixmap) {
 
 // Magnified and gently sloped spans, the ones the wide forms pick out of a few texel rows
 // at once: columns a few per sixteen pixels up to one a pixel (a little more than such a
-// window holds), rows changing by up to four per sixteen, on pixmaps narrower than the
+// window holds), rows changing by up to five per sixteen, on pixmaps narrower than the
 // window, about as wide and wider, reaching the last column and row, both ways.
 TEST(FillerDifferential, MagnifiedSpansMatchThePlainForm) {
     installPixelFunctions(2);
@@ -307,7 +307,7 @@ TEST(FillerDifferential, MagnifiedSpansMatchThePlainForm) {
                     // and 1 row per sixteen pixels.
                     const auto end = [&](int size) { return band.uniform(0, 3) == 0 ? size - 1 : band.uniform(0, size - 1); };
                     const int lu = end(width), lv = end(height);
-                    const int columns = pixels * band.uniform(0, 17) / 16, rows = pixels * band.uniform(0, 4) / 16;
+                    const int columns = pixels * band.uniform(0, 17) / 16, rows = pixels * band.uniform(0, 5) / 16;
                     const int ru = std::clamp(lu + (band.uniform(0, 1) ? columns : -columns), 0, width - 1);
                     const int rv = std::clamp(lv + (band.uniform(0, 1) ? rows : -rows), 0, height - 1);
                     SCOPED_TRACE(testing::Message() << filler.name << ", " << width << " x " << height << ": " << pixels
