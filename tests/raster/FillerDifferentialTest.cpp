@@ -251,33 +251,33 @@ TEST(FillerDifferential, GroupsReadOnlyTheirPixmap) {
                                        {"filtered", fillFiltered, plain::filteredSpan, Coordinates::Inside}};
     enum class Way { Steeply, Back, Gently };
     for (const bool mirrored : {false, true}) {
-    uint16_t* texels = placements[mirrored];  // against the page after the pixmap, or before it
-    for (int i = 0; i < Side * Side; ++i) texels[i] = static_cast<uint16_t>(0x0821 * (i % 31) + i);
-    const TexelMap map{texels, Side, Side};
-    const auto at = [&](int c) { return mirrored ? Side - 1 - c : c; };
-    for (const FillerUnderTest& filler : fillers)
-    for (const Way way : {Way::Steeply, Way::Back, Way::Gently})
-    for (const int pixels : {10, 17, 25, 40}) {  // the last group short of 8 and of 16 pixels, whole groups
-        SCOPED_TRACE(testing::Message() << filler.name << ", " << pixels << " pixels, way " << static_cast<int>(way)
-                                        << (mirrored ? ", mirrored" : ""));
-        const int last = pixels - 1;
-        // Steeply, v reaches the last row (Side - 1) at the span's end, up to one row per
-        // pixel, as u reaches the last column; back, u runs from the last column to the first
-        // on the last row; gently, u reaches the last column at up to one a pixel as v
-        // reaches the last row at one every seven pixels.
-        const int lu = way == Way::Back ? Side - 1 : way == Way::Gently ? std::max(0, Side - pixels) : 0;
-        const int ru = way == Way::Back ? 0 : Side - 1;
-        const int lv = way == Way::Back ? Side - 1 : way == Way::Gently ? Side - 1 - last / 7 : std::max(0, Side - pixels);
-        EdgeStepper edges[6] = {stepper(0, 0, 1),      stepper(last, 0, 1), stepper(at(lu), 0, 1),
-                                stepper(at(ru), 0, 1), stepper(at(lv), 0, 1), stepper(at(Side - 1), 0, 1)};
-        plain::Stepper expectedEdges[6];
-        for (int k = 0; k < 6; ++k) expectedEdges[k] = plain::fromEdge(edges[k]);
-        std::vector<uint8_t> expected(2 * pixels, 0), actual = expected;
-        plain::fill(filler.span, expected.data(), map, 2 * pixels, 1, expectedEdges, false);
-        filler.fill(actual.data(), map, 2 * pixels, 1, edges[0], edges[1], edges[2], edges[3], edges[4], edges[5],
-                    Transparency::Opaque);
-        EXPECT_EQ(actual, expected);
-    }
+        uint16_t* texels = placements[mirrored];  // against the page after the pixmap, or before it
+        for (int i = 0; i < Side * Side; ++i) texels[i] = static_cast<uint16_t>(0x0821 * (i % 31) + i);
+        const TexelMap map{texels, Side, Side};
+        const auto at = [&](int c) { return mirrored ? Side - 1 - c : c; };
+        for (const FillerUnderTest& filler : fillers)
+        for (const Way way : {Way::Steeply, Way::Back, Way::Gently})
+        for (const int pixels : {10, 17, 25, 40}) {  // the last group short of 8 and of 16 pixels, whole groups
+            SCOPED_TRACE(testing::Message() << filler.name << ", " << pixels << " pixels, way " << static_cast<int>(way)
+                                            << (mirrored ? ", mirrored" : ""));
+            const int last = pixels - 1;
+            // Steeply, v reaches the last row (Side - 1) at the span's end, up to one row per
+            // pixel, as u reaches the last column; back, u runs from the last column to the first
+            // on the last row; gently, u reaches the last column at up to one a pixel as v
+            // reaches the last row at one every seven pixels.
+            const int lu = way == Way::Back ? Side - 1 : way == Way::Gently ? std::max(0, Side - pixels) : 0;
+            const int ru = way == Way::Back ? 0 : Side - 1;
+            const int lv = way == Way::Back ? Side - 1 : way == Way::Gently ? Side - 1 - last / 7 : std::max(0, Side - pixels);
+            EdgeStepper edges[6] = {stepper(0, 0, 1),      stepper(last, 0, 1), stepper(at(lu), 0, 1),
+                                    stepper(at(ru), 0, 1), stepper(at(lv), 0, 1), stepper(at(Side - 1), 0, 1)};
+            plain::Stepper expectedEdges[6];
+            for (int k = 0; k < 6; ++k) expectedEdges[k] = plain::fromEdge(edges[k]);
+            std::vector<uint8_t> expected(2 * pixels, 0), actual = expected;
+            plain::fill(filler.span, expected.data(), map, 2 * pixels, 1, expectedEdges, false);
+            filler.fill(actual.data(), map, 2 * pixels, 1, edges[0], edges[1], edges[2], edges[3], edges[4], edges[5],
+                        Transparency::Opaque);
+            EXPECT_EQ(actual, expected);
+        }
     }
 #if defined(__linux__)
     munmap(pages, mapped);
