@@ -462,13 +462,13 @@ private:
         [&](int x, const Place* places) KELMIRA_AVX2 {
             // Eight segments of sixteen pixels at once where every place lies inside.
             const __m256i uLimit = _mm256_set1_epi64x(static_cast<int64_t>(m_uLimit16));
-            const __m256i vLimit = _mm256_set1_epi64x(static_cast<int64_t>(m_vLimit16)), none = _mm256_set1_epi64x(-1);
+            const __m256i vLimit = _mm256_set1_epi64x(static_cast<int64_t>(m_vLimit16)), belowZero = _mm256_set1_epi64x(-1);
             __m256i inside = _mm256_set1_epi64x(-1);
             for (int h = 0; h < 2; ++h)
                 inside = _mm256_and_si256(inside, _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi64(uLimit, us[h]),
-                                                                                    _mm256_cmpgt_epi64(us[h], none)),
+                                                                                    _mm256_cmpgt_epi64(us[h], belowZero)),
                                                                    _mm256_and_si256(_mm256_cmpgt_epi64(vLimit, vs[h]),
-                                                                                    _mm256_cmpgt_epi64(vs[h], none))));
+                                                                                    _mm256_cmpgt_epi64(vs[h], belowZero))));
             if (!this->inside(places[0]) || _mm256_movemask_epi8(inside) != -1) return false;
             alignas(32) uint32_t u16[Batch], v16[Batch], du16[Batch], dv16[Batch];
             perspectivesixteens::SixteenPixels::segmentsBetween(places[0].u16, us, u16, du16);

@@ -18,6 +18,8 @@ namespace perspectivesixteens {
 // the depth's step from pixel to pixel. Pixel j of a group is lane j % 8 of register j / 8.
 class SixteenPixels {
 public:
+    static_assert(PerspectiveSpanPixels == 16, "a whole segment is one group");
+
     // Pixmaps whose sides are below 2^15: the whole parts of u and v, and the width, fit
     // the signed 16-bit lanes of one multiply-add.
     static bool fit(int64_t width, int64_t height) { return width < (1 << 15) && height < (1 << 15); }
@@ -35,7 +37,8 @@ public:
 
     // Groups of sixteen pixels from column x, as one pixel after another draws them: on
     // pixel j the texel at (u16 + j du16, v16 + j dv16), 16.16 inside the pixmap, stepped in
-    // 32 bits (all in [0, 2^31)), and the inverse depth z + j zStep.
+    // 32 bits (all in [0, 2^31)), and the inverse depth z + j zStep; the texels read one
+    // by one.
     KELMIRA_AVX2 void draw(uint8_t* row, uint32_t* depth, int x, int groups, uint32_t u16, uint32_t v16,
                            uint32_t du16, uint32_t dv16, int32_t z) const {
         __m256i u[2], v[2], zLanes[2];
