@@ -79,9 +79,11 @@ public:
     uint16_t* last(size_t count) { return m_end - count; }
 
 private:
-    void* m_pages = nullptr;
+#if defined(__linux__)
+    void* m_pages = nullptr;  // the mapping, guard page included
     size_t m_bytes = 0;
-    std::vector<uint16_t> m_storage;
+#endif
+    std::vector<uint16_t> m_storage;  // where there is no guard page
     uint16_t* m_end = nullptr;
 };
 
