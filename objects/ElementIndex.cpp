@@ -15,6 +15,26 @@ uint32_t mixWord(uint32_t word) {
     return word * 0x1b873593u;
 }
 
+// A 32-bit hash of size bytes.
+inline uint32_t hashBytes(const uint8_t* bytes, uint32_t size) {
+    uint32_t hash = size;
+    uint32_t offset = 0;
+    for (; offset + 4 <= size; offset += 4) {
+        uint32_t word;
+        std::memcpy(&word, bytes + offset, 4);
+        hash = rotateLeft(hash ^ mixWord(word), 13) * 5 + 0xe6546b64u;
+    }
+    uint32_t tail = 0;
+    for (uint32_t k = 0; offset + k < size; ++k) tail |= static_cast<uint32_t>(bytes[offset + k]) << (8 * k);
+    hash ^= mixWord(tail);
+    // Final avalanche, so that the low bits used for the bucket depend on every byte.
+    hash ^= hash >> 16;
+    hash *= 0x85ebca6bu;
+    hash ^= hash >> 13;
+    hash *= 0xc2b2ae35u;
+    return hash ^ (hash >> 16);
+}
+
 constexpr uint64_t SmallestSlotCount = 16;
 // Keeps slot positions and counts in 32 bits; no table that large fits in memory anyway.
 constexpr uint64_t LargestSlotCount = uint64_t{1} << 31;
@@ -51,29 +71,27 @@ void ElementIndex::clear() {
 
 uint32_t ElementIndex::hashOf(const void* element) const {
     const uint8_t* bytes = static_cast<const uint8_t*>(element);
-    uint32_t hash = m_elementSize;
-    uint32_t offset = 0;
-    for (; offset + 4 <= m_elementSize; offset += 4) {
-        uint32_t word;
-        std::memcpy(&word, bytes + offset, 4);
-        hash = rotateLeft(hash ^ mixWord(word), 13) * 5 + 0xe6546b64u;
+    // The tables' usual sizes: with the size known the loops unroll.
+    switch (m_elementSize) {
+        case 8: return hashBytes(bytes, 8);
+        case 12: return hashBytes(bytes, 12);
+        default: return hashBytes(bytes, m_elementSize);
     }
-    uint32_t tail = 0;
-    for (uint32_t k = 0; offset + k < m_elementSize; ++k) tail |= static_cast<uint32_t>(bytes[offset + k]) << (8 * k);
-    hash ^= mixWord(tail);
-    // Final avalanche, so that the low bits used for the bucket depend on every byte.
-    hash ^= hash >> 16;
-    hash *= 0x85ebca6bu;
-    hash ^= hash >> 13;
-    hash *= 0xc2b2ae35u;
-    return hash ^ (hash >> 16);
+}
+
+bool ElementIndex::holds(uint32_t index, const void* element) const {
+    switch (m_elementSize) {
+        case 8: return std::memcmp(elementAt(index), element, 8) == 0;
+        case 12: return std::memcmp(elementAt(index), element, 12) == 0;
+        default: return std::memcmp(elementAt(index), element, m_elementSize) == 0;
+    }
 }
 
 uint32_t ElementIndex::slotFor(uint32_t hash, const void* element) const {
     uint32_t s = hash & m_slotMask;
     // Ends: at most five eighths of the slots are taken.
     while (m_slots[s].leader != 0 &&
-           (m_slots[s].hash != hash || std::memcmp(elementAt(m_slots[s].leader), element, m_elementSize) != 0))
+           (m_slots[s].hash != hash || !holds(m_slots[s].leader, element)))
         s = (s + 1) & m_slotMask;
     return s;
 }

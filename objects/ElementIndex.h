@@ -61,6 +61,8 @@ private:
     const uint8_t* elementAt(uint32_t index) const { return m_elements + static_cast<size_t>(index - 1) * m_elementSize; }
     bool isLeader(uint32_t index) const { return m_nodes[index].next != 0 && m_nodes[index].prev >= index; }
     uint32_t hashOf(const void* element) const;
+    // Whether element index has element's bytes.
+    bool holds(uint32_t index, const void* element) const;
     // The slot of the group whose bytes equal element's, or the empty slot that ends
     // its probe run.
     uint32_t slotFor(uint32_t hash, const void* element) const;
