@@ -48,6 +48,10 @@ public:
     // an element up before adding it probes once.
     void insert(uint32_t index, const Probe& probe);
 
+    // Starts fetching the bucket a find of element reads first: finds of several elements
+    // known together overlap their waits for memory when all are fetched first.
+    void prefetch(const void* element) const { __builtin_prefetch(&m_buckets[homeOf(hashOf(element))]); }
+
     // How many slots the table uses now: grows with the groups, never with the lookups.
     uint32_t slotCount() const { return (m_bucketMask + 1) * SlotsPerBucket; }
 
