@@ -78,7 +78,7 @@ bool ElementIndex::attach(const uint8_t* elements, uint32_t elementSize, uint32_
     const uint64_t buckets = slots / SlotsPerBucket;
     m_largestBucketMask = static_cast<uint32_t>(buckets - 1);
     m_nodes = makeLargeArray<Node>(static_cast<uint64_t>(capacity) + 1);
-    m_bucketStore = makeLargeArray<Bucket>(buckets + 1);
+    m_bucketStore = makeLargeArray<Bucket>(buckets + buckets / 2 + 1);
     if (!m_nodes || !m_bucketStore) return false;
     const uintptr_t store = reinterpret_cast<uintptr_t>(m_bucketStore.get());
     m_buckets = reinterpret_cast<Bucket*>((store + LineBytes - 1) / LineBytes * LineBytes);
@@ -171,6 +171,7 @@ void ElementIndex::insert(uint32_t index, const Probe& probe) {
         return;
     }
     grow();
+    place(probe.hash, index);
 }
 
 void ElementIndex::place(uint32_t hash, uint32_t leader) {
@@ -185,10 +186,16 @@ void ElementIndex::place(uint32_t hash, uint32_t leader) {
 void ElementIndex::grow() {
     // Never past the largest table: that one fits a group for every index.
     assert(m_bucketMask < m_largestBucketMask);
+    const uint32_t oldCount = m_bucketMask + 1;
+    Bucket* copy = m_buckets + m_largestBucketMask + 1;
+    std::memcpy(copy, m_buckets, static_cast<size_t>(oldCount) * sizeof(Bucket));
     m_bucketMask = m_bucketMask * 2 + 1;
     std::memset(m_buckets, 0, (static_cast<size_t>(m_bucketMask) + 1) * sizeof(Bucket));
-    for (uint32_t k = 1; k <= m_highest; ++k)
-        if (isLeader(k)) place(hashOf(elementAt(k)), k);
+    for (uint32_t b = 0; b < oldCount; ++b)
+        for (uint32_t lanes = ~lanesEqual(copy[b].leader, 0) & 0xffu; lanes != 0; lanes &= lanes - 1) {
+            const uint32_t lane = lowestLane(lanes);
+            place(copy[b].hash[lane], copy[b].leader[lane]);
+        }
 }
 
 void ElementIndex::erase(uint32_t slot) {

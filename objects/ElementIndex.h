@@ -12,9 +12,11 @@
 // once and touches a node or an element only when a hash matches; a bucket with an empty
 // slot ends the search, and a full one passes it on to the next bucket (linear probing
 // by buckets), so that nearly every lookup reads one line whatever the load. The table
-// is sized by the groups present, at most five eighths full, and doubled by rebuilding
-// it from the nodes as groups come. Nodes and the largest table are allocated up front,
-// so keeping the index up to date never allocates.
+// is sized by the groups present, at most five eighths full, and doubled as groups come
+// by putting the slots of a copy of it back at their homes in the larger table: the copy
+// is read in order, the table written in two ascending streams, and no element is hashed
+// again. Nodes, the largest table and room for the copy are allocated up front, so
+// keeping the index up to date never allocates.
 #pragma once
 
 #include <cstdint>
@@ -85,7 +87,7 @@ private:
     // Empties a slot, moving a slot of a later bucket back into it wherever the slot's
     // probe run passed the bucket while it was full, so that no probe run breaks.
     void erase(uint32_t slot);
-    // Doubles the table and puts every leader back from the nodes.
+    // Doubles the table and puts every slot back at its home in the larger one.
     void grow();
 
     const uint8_t* m_elements = nullptr;
@@ -95,6 +97,7 @@ private:
     uint32_t m_bucketMask = 0;
     uint32_t m_largestBucketMask = 0;
     LargeArray<Node> m_nodes;
-    LargeArray<Bucket> m_bucketStore;  // one bucket more than the largest table, for alignment
-    Bucket* m_buckets = nullptr;       // the first whole cache line of the store
+    // The largest table, room for a copy of half of it, and one bucket more for alignment.
+    LargeArray<Bucket> m_bucketStore;
+    Bucket* m_buckets = nullptr;  // the first whole cache line of the store
 };
