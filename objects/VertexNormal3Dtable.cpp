@@ -12,36 +12,37 @@ namespace {
 // Corners looked up together: a polygon's, or a long polygon's in runs of this many.
 constexpr uint32_t CornerRun = 8;
 
-// Adds n <= CornerRun corners as addPairs does, all positions first, then all normals,
-// then all pairs, each stage's lookups fetched before the first of them is made.
+// Adds n <= CornerRun corners as addPairs does: all normals first (a model has few, so
+// their buckets are mostly at hand), then all positions, each pair's bucket fetched as
+// soon as its position is known, then all pairs; the positions' buckets are fetched
+// before the first of them is looked up.
 uint32_t addCornerRun(VertexNormal3Dtable& table, const Vector3D* positions, const Vector3D* normals, uint32_t n,
                       int locked, int32_t* pairs) {
     vertex3Dtable& positionTable = *table.positionTable();
     vertex3Dtable& normalTable = *table.normalTable();
     VertexNormalPair corners[CornerRun];
     for (uint32_t k = 0; k < n; ++k) positionTable.prefetch(&positions[k]);
-    uint32_t withPosition = 0;
-    for (; withPosition < n; ++withPosition) {
-        corners[withPosition].position = static_cast<int32_t>(positionTable.addVertex(positions[withPosition], locked));
-        if (corners[withPosition].position == 0) break;
-    }
-    for (uint32_t k = 0; k < withPosition; ++k) normalTable.prefetch(&normals[k]);
     uint32_t withNormal = 0;
-    for (; withNormal < withPosition; ++withNormal) {
+    for (; withNormal < n; ++withNormal) {
         corners[withNormal].normal = static_cast<int32_t>(normalTable.addVertex(normals[withNormal], locked));
         if (corners[withNormal].normal == 0) break;
     }
-    for (uint32_t k = 0; k < withNormal; ++k) table.prefetch(&corners[k]);
+    uint32_t withPosition = 0;
+    for (; withPosition < withNormal; ++withPosition) {
+        corners[withPosition].position = static_cast<int32_t>(positionTable.addVertex(positions[withPosition], locked));
+        if (corners[withPosition].position == 0) break;
+        table.prefetch(&corners[withPosition]);
+    }
     uint32_t added = 0;
-    for (; added < withNormal; ++added) {
+    for (; added < withPosition; ++added) {
         pairs[added] = static_cast<int32_t>(table.add(&corners[added], locked));
         if (pairs[added] == 0) break;
     }
     // The refused corner and those after it give back what they took, last first, so
     // that each table undoes its adds in reverse and is as it was before them.
-    for (uint32_t k = withNormal; k-- > added;) normalTable.releaseVertex(static_cast<uint32_t>(corners[k].normal));
     for (uint32_t k = withPosition; k-- > added;)
         positionTable.releaseVertex(static_cast<uint32_t>(corners[k].position));
+    for (uint32_t k = withNormal; k-- > added;) normalTable.releaseVertex(static_cast<uint32_t>(corners[k].normal));
     return added;
 }
 
