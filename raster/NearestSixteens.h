@@ -6,9 +6,11 @@
 #include "raster/EdgeStepper.h"
 #include "raster/Lighting.h"
 #include "raster/Raster.h"
+#include "raster/SpanLanes.h"
 #include "raster/SpanRows.h"
 
 #include <cstdint>
+#include <cstdlib>
 
 #if defined(KELMIRA_AVX2)
 
@@ -143,13 +145,104 @@ private:
     __m256i m_lastIndex, m_lastTexel;
 };
 
-// A nearest-texel span from l to r, lit by Light, sixteen pixels at a time: after m groups
-// the texels and the light stand at pixel xl + 16 m. Lit spans must have fewer than
-// spanlanes::MaxLaneSteps steps.
-template <typename Output, typename Light, int K>
-KELMIRA_AVX2 void nearestSpan(uint8_t* row, const TexelMap& map, const SpanEdge<K>& l, const SpanEdge<K>& r) {
+// The same texels picked out of windows of texture rows where a span moves at most one
+// column a pixel and Rows - 1 rows every seven pixels: then each eight pixels of a group
+// take at most eight columns, from their least column A0 on, and Rows rows, from their
+// least row B0 on. Each half of a group loads the windows of 8 texels at (A0, B0) and on
+// the rows below into its own 128-bit half, and picks each pixel's texel out of the row
+// it lies on. A window that would leave its row starts at the row's last 8 texels, and one
+// below the last row is the pixmap's last window (whose texels no pixel takes).
+template <int Rows>
+class WindowedNearestTexels {
+public:
+    // Whether the span from (lu, lv) at xl to (ru, rv) at xr in max(xr - xl, 1) steps
+    // fits the windows; its coordinates must lie inside the pixmap.
+    static bool fit(const TexelMap& map, int xl, int xr, int lu, int ru, int lv, int rv) {
+        const int steps = xr > xl ? xr - xl : 1;
+        return map.width >= WindowTexels && map.width <= spanlanes::MaxLaneValue &&
+               map.height <= spanlanes::MaxLaneValue && steps < spanlanes::MaxLaneSteps &&
+               std::abs(ru - lu) <= steps && (WindowTexels - 1) * std::abs(rv - lv) <= (Rows - 1) * steps;
+    }
+
+    KELMIRA_AVX2 WindowedNearestTexels(const TexelMap& map, int xl, int xr, int lu, int ru, int lv, int rv)
+        : m_texels(map.texels),
+          m_u(lu, ru - lu, xr > xl ? xr - xl : 1),
+          m_v(lv, rv - lv, xr > xl ? xr - xl : 1),
+          m_leastColumn(leastOfEachHalf(ru < lu)),
+          m_leastRow(leastOfEachHalf(rv < lv)),
+          m_lastStart(_mm256_set1_epi16(static_cast<int16_t>(map.width - WindowTexels))),
+          m_rowWeights(_mm256_set1_epi32(1 | map.width << 16)),
+          m_rowOffsets(_mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3), _mm256_set1_epi32(map.width))),
+          m_lastWindow(_mm256_set1_epi32(map.width * map.height - WindowTexels)) {}
+
+    KELMIRA_AVX2 __m256i nextSixteen() {
+        const __m256i texels = picked<false>();
+        m_u.step();
+        m_v.step();
+        return texels;
+    }
+
+    // The span's last count (1 to 16) texels; lanes past them hold any texel.
+    KELMIRA_AVX2 __m256i lastSixteen(int) const { return picked<true>(); }
+
+private:
+    static constexpr int WindowTexels = 8;
+    static_assert(Rows >= 2 && Rows <= 4, "a window's offset per row in each half's four lanes");
+
+    // Byte picks that spread each half's first 16-bit lane over it, or its last where the
+    // coordinate falls along the span.
+    static KELMIRA_AVX2 __m256i leastOfEachHalf(bool falling) {
+        return _mm256_set1_epi16(static_cast<int16_t>(falling ? 0x0F0E : 0x0100));
+    }
+    // The sixteen texels the lanes stand on. In the last group the least lane of a half may
+    // lie past the span's end and its coordinates outside the pixmap: (A0, B0) are held
+    // inside, and the span's lanes still take at most eight columns and Rows rows from
+    // there, since the lanes past its end go on as the span's lanes go.
+    template <bool Last>
+    KELMIRA_AVX2 __m256i picked() const {
+        const __m256i u = m_u.value(), v = m_v.value();
+        __m256i start = _mm256_min_epi16(_mm256_shuffle_epi8(u, m_leastColumn), m_lastStart);
+        __m256i top = _mm256_shuffle_epi8(v, m_leastRow);
+        if (Last) {
+            start = _mm256_max_epi16(start, _mm256_setzero_si256());
+            top = _mm256_max_epi16(top, _mm256_setzero_si256());
+        }
+        // Lane r of each half: the offset of its window on row B0 + r, B0 width + A0 + r width.
+        const __m256i first = _mm256_madd_epi16(_mm256_unpacklo_epi16(start, top), m_rowWeights);
+        alignas(32) uint32_t windows[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(windows),
+                           _mm256_min_epi32(_mm256_add_epi32(first, m_rowOffsets), m_lastWindow));
+        // Byte indices into its window of each pixel's texel, 2 k and 2 k + 1 for k = A - A0.
+        const __m256i picks = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(u, start), _mm256_set1_epi16(0x0202)),
+                                               _mm256_set1_epi16(0x0100));
+        __m256i texels = _mm256_shuffle_epi8(windowPair(windows[0], windows[4]), picks);
+        for (int r = 1; r < Rows; ++r) {
+            const __m256i below = _mm256_cmpgt_epi16(v, _mm256_add_epi16(top, _mm256_set1_epi16(static_cast<int16_t>(r - 1))));
+            texels = _mm256_blendv_epi8(texels, _mm256_shuffle_epi8(windowPair(windows[r], windows[4 + r]), picks), below);
+        }
+        return texels;
+    }
+    // The windows of 8 texels at the two halves' offsets, in those halves.
+    KELMIRA_AVX2 __m256i windowPair(uint32_t first, uint32_t second) const {
+        return _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m_texels + first))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_texels + second)), 1);
+    }
+
+    const uint16_t* m_texels;
+    spanlanes::SixteenQuantityLanes m_u, m_v;
+    __m256i m_leastColumn, m_leastRow;  // byte picks of each half's least A and B
+    __m256i m_lastStart;                // the last column a window may start on
+    __m256i m_rowWeights;               // (1, width) in 16-bit pairs
+    __m256i m_rowOffsets;               // r width in lane r of each half
+    __m256i m_lastWindow;               // the offset of the pixmap's last window
+};
+
+// A span's pixels from l to r, lit by Light, sixteen at a time from texels: after m
+// groups the texels and the light stand at pixel xl + 16 m.
+template <typename Output, typename Light, typename Texels, int K>
+KELMIRA_AVX2 void sixteensSpan(uint8_t* row, Texels texels, const SpanEdge<K>& l, const SpanEdge<K>& r) {
     const int xl = l.x.value, xr = r.x.value;
-    SixteenNearestTexels texels(map, xl, xr, l.q[0].value, r.q[0].value, l.q[1].value, r.q[1].value);
     typename Light::Sixteens light(l, r, xr > xl ? xr - xl : 1);
     int x = xl;
     for (; xr - x >= 16; x += 16) {
@@ -160,6 +253,21 @@ KELMIRA_AVX2 void nearestSpan(uint8_t* row, const TexelMap& map, const SpanEdge<
     const int count = xr - x + 1;
     const __m256i group = texels.lastSixteen(count);
     Output::writeUpToSixteen(row, x, count, group, light.apply(group));
+}
+
+// A nearest-texel span from l to r, lit by Light, its texels picked out of windows where
+// they fit and gathered elsewhere. Lit spans must have fewer than spanlanes::MaxLaneSteps
+// steps.
+template <typename Output, typename Light, int K>
+KELMIRA_AVX2 void nearestSpan(uint8_t* row, const TexelMap& map, const SpanEdge<K>& l, const SpanEdge<K>& r) {
+    const int xl = l.x.value, xr = r.x.value;
+    const int lu = l.q[0].value, ru = r.q[0].value, lv = l.q[1].value, rv = r.q[1].value;
+    if (WindowedNearestTexels<2>::fit(map, xl, xr, lu, ru, lv, rv))
+        sixteensSpan<Output, Light>(row, WindowedNearestTexels<2>(map, xl, xr, lu, ru, lv, rv), l, r);
+    else if (WindowedNearestTexels<3>::fit(map, xl, xr, lu, ru, lv, rv))
+        sixteensSpan<Output, Light>(row, WindowedNearestTexels<3>(map, xl, xr, lu, ru, lv, rv), l, r);
+    else
+        sixteensSpan<Output, Light>(row, SixteenNearestTexels(map, xl, xr, lu, ru, lv, rv), l, r);
 }
 
 }  // namespace nearestsixteens

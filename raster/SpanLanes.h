@@ -64,9 +64,10 @@ struct MultiStep {
     int whole, remainder;
     static MultiStep one(const EdgeStepper& s) { return {s.whole, s.remainder}; }
     MultiStep doubled(const EdgeStepper& s) const {
+        // Without a branch: whether the doubled remainder carries is as likely as not.
         const int twice = 2 * remainder;
-        const bool carry = twice >= s.n;
-        return {2 * whole + (carry ? s.sign : 0), carry ? twice - s.n : twice};
+        const int carry = -static_cast<int>(twice >= s.n);
+        return {2 * whole + (carry & s.sign), twice - (carry & s.n)};
     }
 };
 

@@ -224,48 +224,60 @@ TEST(FillerDifferential, OptimisedFillersMatchTheirPlainForms) {
     setSixteenBitLayout(SixteenBitLayout::Rgb565);
 }
 
-// Spans whose rows reach the pixmap's last at their end, or start at its last texel and
-// run back along the last row: the wide forms, which work out texels beyond a span's end
-// and may read two texels at once, read nothing outside the pixmap (on Linux a page no
-// one may read follows it) and draw what the plain forms draw.
+// Spans whose rows reach the pixmap's last at their end, steeply or gently, or start at
+// its last texel and run back along the last row, and the same spans mirrored, which
+// reach its first texel: the wide forms, which work out texels beyond a span's end and
+// read two texels or a window of them at once, read nothing outside the pixmap (on Linux
+// pages no one may read lie before and after it) and draw what the plain forms draw.
 TEST(FillerDifferential, GroupsReadOnlyTheirPixmap) {
     installPixelFunctions(2);
     setSixteenBitLayout(SixteenBitLayout::Rgb565);
     constexpr int Side = 16;
-#if defined(__linux__)
     [[maybe_unused]] const size_t bytes = Side * Side * sizeof(uint16_t);  // not read where mmap is missing
+#if defined(__linux__)
     const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    const size_t mapped = ((bytes + page - 1) / page + 1) * page;
+    const size_t data = (bytes + page - 1) / page * page, mapped = data + 2 * page;
     void* pages = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(pages, MAP_FAILED);
-    uint8_t* end = static_cast<uint8_t*>(pages) + mapped - page;
-    ASSERT_EQ(mprotect(end, page, PROT_NONE), 0);
-    uint16_t* texels = reinterpret_cast<uint16_t*>(end - bytes);
+    uint8_t* begin = static_cast<uint8_t*>(pages) + page;
+    ASSERT_EQ(mprotect(pages, page, PROT_NONE), 0);
+    ASSERT_EQ(mprotect(begin + data, page, PROT_NONE), 0);
+    uint16_t* const placements[2] = {reinterpret_cast<uint16_t*>(begin + data - bytes), reinterpret_cast<uint16_t*>(begin)};
 #else
     std::vector<uint16_t> storage(Side * Side);
-    uint16_t* texels = storage.data();
+    uint16_t* const placements[2] = {storage.data(), storage.data()};
 #endif
-    for (int i = 0; i < Side * Side; ++i) texels[i] = static_cast<uint16_t>(0x0821 * (i % 31) + i);
-    const TexelMap map{texels, Side, Side};
     const FillerUnderTest fillers[] = {{"fast", fillFast, plain::fastSpan, Coordinates::Inside},
                                        {"filtered", fillFiltered, plain::filteredSpan, Coordinates::Inside}};
-    for (const FillerUnderTest& filler : fillers)
-    for (const bool back : {false, true})
-    for (const int pixels : {10, 17, 25, 40}) {  // the last group short of 8 and of 16 pixels, whole groups
-        SCOPED_TRACE(testing::Message() << filler.name << ", " << pixels << " pixels" << (back ? ", back" : ""));
-        const int last = pixels - 1;
-        // Forward, v reaches the last row (Side - 1) at the span's end, up to one row per
-        // pixel; back, u runs from the last column to the first on the last row.
-        const int lu = back ? Side - 1 : 0, ru = back ? 0 : Side - 1, lv = back ? Side - 1 : std::max(0, Side - pixels);
-        EdgeStepper edges[6] = {stepper(0, 0, 1), stepper(last, 0, 1), stepper(lu, 0, 1),
-                                stepper(ru, 0, 1), stepper(lv, 0, 1), stepper(Side - 1, 0, 1)};
-        plain::Stepper expectedEdges[6];
-        for (int k = 0; k < 6; ++k) expectedEdges[k] = plain::fromEdge(edges[k]);
-        std::vector<uint8_t> expected(2 * pixels, 0), actual = expected;
-        plain::fill(filler.span, expected.data(), map, 2 * pixels, 1, expectedEdges, false);
-        filler.fill(actual.data(), map, 2 * pixels, 1, edges[0], edges[1], edges[2], edges[3], edges[4], edges[5],
-                    Transparency::Opaque);
-        EXPECT_EQ(actual, expected);
+    enum class Way { Steeply, Back, Gently };
+    for (const bool mirrored : {false, true}) {
+        uint16_t* texels = placements[mirrored];  // against the page after the pixmap, or before it
+        for (int i = 0; i < Side * Side; ++i) texels[i] = static_cast<uint16_t>(0x0821 * (i % 31) + i);
+        const TexelMap map{texels, Side, Side};
+        const auto at = [&](int c) { return mirrored ? Side - 1 - c : c; };
+        for (const FillerUnderTest& filler : fillers)
+        for (const Way way : {Way::Steeply, Way::Back, Way::Gently})
+        for (const int pixels : {10, 17, 25, 40}) {  // the last group short of 8 and of 16 pixels, whole groups
+            SCOPED_TRACE(testing::Message() << filler.name << ", " << pixels << " pixels, way " << static_cast<int>(way)
+                                            << (mirrored ? ", mirrored" : ""));
+            const int last = pixels - 1;
+            // Steeply, v reaches the last row (Side - 1) at the span's end, up to one row per
+            // pixel, as u reaches the last column; back, u runs from the last column to the first
+            // on the last row; gently, u reaches the last column at up to one a pixel as v
+            // reaches the last row at one every seven pixels.
+            const int lu = way == Way::Back ? Side - 1 : way == Way::Gently ? std::max(0, Side - pixels) : 0;
+            const int ru = way == Way::Back ? 0 : Side - 1;
+            const int lv = way == Way::Back ? Side - 1 : way == Way::Gently ? Side - 1 - last / 7 : std::max(0, Side - pixels);
+            EdgeStepper edges[6] = {stepper(0, 0, 1),      stepper(last, 0, 1), stepper(at(lu), 0, 1),
+                                    stepper(at(ru), 0, 1), stepper(at(lv), 0, 1), stepper(at(Side - 1), 0, 1)};
+            plain::Stepper expectedEdges[6];
+            for (int k = 0; k < 6; ++k) expectedEdges[k] = plain::fromEdge(edges[k]);
+            std::vector<uint8_t> expected(2 * pixels, 0), actual = expected;
+            plain::fill(filler.span, expected.data(), map, 2 * pixels, 1, expectedEdges, false);
+            filler.fill(actual.data(), map, 2 * pixels, 1, edges[0], edges[1], edges[2], edges[3], edges[4], edges[5],
+                        Transparency::Opaque);
+            EXPECT_EQ(actual, expected);
+        }
     }
 #if defined(__linux__)
     munmap(pages, mapped);
@@ -273,39 +285,43 @@ TEST(FillerDifferential, GroupsReadOnlyTheirPixmap) {
 }
 
 // Magnified and gently sloped spans, the ones the wide forms pick out of a few texel rows
-// at once: columns a few per sixteen pixels (up to a little more than such a window
-// holds), rows changing by up to four per sixteen, on pixmaps about as wide as the
-// window and wider, reaching the last column and row, both ways.
+// at once: columns a few per sixteen pixels up to one a pixel (a little more than such a
+// window holds), rows changing by up to five per sixteen, on pixmaps narrower than the
+// window, about as wide and wider, reaching the last column and row, both ways.
 TEST(FillerDifferential, MagnifiedSpansMatchThePlainForm) {
     installPixelFunctions(2);
     setSixteenBitLayout(SixteenBitLayout::Rgb565);
     std::mt19937 random(20240917);
     Band band(random);
-    for (const int width : {8, 9, 10, 17, 40}) {
-        for (const int height : {1, 2, 12}) {
-            std::vector<uint16_t> texels(static_cast<size_t>(width) * height);
-            for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint16_t>(band.uniform(1, 0xFFFF));
-            const TexelMap map{texels.data(), width, height};
-            for (int trial = 0; trial < 300; ++trial) {
-                const int pixels = band.uniform(1, 80);
-                // Ends on the last column or row now and then; spreads around 15 columns and
-                // 1 row per sixteen pixels.
-                const auto end = [&](int size) { return band.uniform(0, 3) == 0 ? size - 1 : band.uniform(0, size - 1); };
-                const int lu = end(width), lv = end(height);
-                const int columns = pixels * band.uniform(0, 17) / 16, rows = pixels * band.uniform(0, 4) / 16;
-                const int ru = std::clamp(lu + (band.uniform(0, 1) ? columns : -columns), 0, width - 1);
-                const int rv = std::clamp(lv + (band.uniform(0, 1) ? rows : -rows), 0, height - 1);
-                SCOPED_TRACE(testing::Message() << width << " x " << height << ": " << pixels << " pixels, u " << lu
-                                                << " to " << ru << ", v " << lv << " to " << rv);
-                EdgeStepper edges[6] = {stepper(0, 0, 1), stepper(pixels - 1, 0, 1), stepper(lu, 0, 1),
-                                        stepper(ru, 0, 1), stepper(lv, 0, 1), stepper(rv, 0, 1)};
-                plain::Stepper expectedEdges[6];
-                for (int k = 0; k < 6; ++k) expectedEdges[k] = plain::fromEdge(edges[k]);
-                std::vector<uint8_t> expected(2 * pixels, 0), actual = expected;
-                plain::fill(plain::filteredSpan, expected.data(), map, 2 * pixels, 1, expectedEdges, false);
-                fillFiltered(actual.data(), map, 2 * pixels, 1, edges[0], edges[1], edges[2], edges[3], edges[4],
-                             edges[5], Transparency::Opaque);
-                ASSERT_EQ(actual, expected);
+    const FillerUnderTest fillers[] = {{"fast", fillFast, plain::fastSpan, Coordinates::Inside},
+                                       {"filtered", fillFiltered, plain::filteredSpan, Coordinates::Inside}};
+    for (const FillerUnderTest& filler : fillers) {
+        for (const int width : {7, 8, 9, 10, 17, 40}) {
+            for (const int height : {1, 2, 12}) {
+                std::vector<uint16_t> texels(static_cast<size_t>(width) * height);
+                for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint16_t>(band.uniform(1, 0xFFFF));
+                const TexelMap map{texels.data(), width, height};
+                for (int trial = 0; trial < 300; ++trial) {
+                    const int pixels = band.uniform(1, 80);
+                    // Ends on the last column or row now and then; spreads around 15 columns
+                    // and 1 row per sixteen pixels.
+                    const auto end = [&](int size) { return band.uniform(0, 3) == 0 ? size - 1 : band.uniform(0, size - 1); };
+                    const int lu = end(width), lv = end(height);
+                    const int columns = pixels * band.uniform(0, 17) / 16, rows = pixels * band.uniform(0, 5) / 16;
+                    const int ru = std::clamp(lu + (band.uniform(0, 1) ? columns : -columns), 0, width - 1);
+                    const int rv = std::clamp(lv + (band.uniform(0, 1) ? rows : -rows), 0, height - 1);
+                    SCOPED_TRACE(testing::Message() << filler.name << ", " << width << " x " << height << ": " << pixels
+                                                    << " pixels, u " << lu << " to " << ru << ", v " << lv << " to " << rv);
+                    EdgeStepper edges[6] = {stepper(0, 0, 1), stepper(pixels - 1, 0, 1), stepper(lu, 0, 1),
+                                            stepper(ru, 0, 1), stepper(lv, 0, 1), stepper(rv, 0, 1)};
+                    plain::Stepper expectedEdges[6];
+                    for (int k = 0; k < 6; ++k) expectedEdges[k] = plain::fromEdge(edges[k]);
+                    std::vector<uint8_t> expected(2 * pixels, 0), actual = expected;
+                    plain::fill(filler.span, expected.data(), map, 2 * pixels, 1, expectedEdges, false);
+                    filler.fill(actual.data(), map, 2 * pixels, 1, edges[0], edges[1], edges[2], edges[3], edges[4],
+                                edges[5], Transparency::Opaque);
+                    ASSERT_EQ(actual, expected);
+                }
             }
         }
     }
