@@ -102,7 +102,8 @@ void* allocateLarge(uint64_t count, size_t itemBytes) {
     return std::malloc(bytes > 0 ? bytes : 1);
 }
 
-void releaseLarge(void* memory, size_t bytes) {
+// bytes only matters where arrays are kept.
+void releaseLarge(void* memory, [[maybe_unused]] size_t bytes) {
     if (!memory) return;
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     if (const size_t rounded = keptSize(bytes)) {
