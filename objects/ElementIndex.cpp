@@ -247,6 +247,7 @@ void ElementIndex::remove(uint32_t index) {
     unlink(index);
     bucketAt(slot).leader[slot % SlotsPerBucket] = successor;
 }
+
 uint32_t ElementIndex::find(const void* element, Probe& probe) const {
     const uint32_t hash = hashOf(element);
     probe.hash = hash;
@@ -273,4 +274,3 @@ uint32_t ElementIndex::find(const void* element) const {
     Probe probe;
     return find(element, probe);
 }
-

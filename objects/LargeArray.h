@@ -3,7 +3,7 @@
 // transparent huge pages, sparing most lookups a page walk. Such arrays, once freed, are
 // kept (up to a bound) for the next tables of their size: a model loaded after another
 // was unloaded writes into pages already there instead of having each one faulted in and
-// cleared by the system, which costs more than the load's own work on large models.
+// cleared by the system, which on large models took a fifth of the load.
 #pragma once
 
 #include <cstddef>

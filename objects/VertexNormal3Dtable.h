@@ -29,7 +29,7 @@ public:
     // Adds count corners as addPair would one after another, into pairs[0..count), and
     // returns how many were added; a refused corner gives back what it took and ends the
     // adding. Every table sees its adds in the same order as from addPair, so indices and
-    // sharing are the same; the positions, then the normals, then the pairs are looked up
+    // sharing are the same; the normals, then the positions, then the pairs are looked up
     // together, so that their waits for memory overlap.
     virtual uint32_t addPairs(const Vector3D* positions, const Vector3D* normals, uint32_t count, int locked,
                               int32_t* pairs);
