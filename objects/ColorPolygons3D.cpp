@@ -108,12 +108,7 @@ uint32_t ColorPolygons3D::addPolygonByVertices(const Vector3D* positions, const 
     if (!m_meshValid || !positions || !normals || n < 1) return 0;
     const uint32_t corners = std::min(static_cast<uint32_t>(n), m_slots);
     int32_t* list = m_cornerList.get();
-    uint32_t added = 0;
-    while (added < corners) {
-        const uint32_t pair = m_pairs->addPair(positions[added], normals[added], pairLocked);
-        if (pair == 0) break;
-        list[added++] = static_cast<int32_t>(pair);
-    }
+    uint32_t added = m_pairs->addPairs(positions, normals, corners, pairLocked, list);
     if (added == corners) {
         std::fill(list + corners, list + m_slots, 0);
         const uint32_t index = add(list, polygonLocked);

@@ -2,7 +2,12 @@
 #include "objects/ElementIndex.h"
 
 #include <cassert>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -15,13 +20,51 @@ uint32_t mixWord(uint32_t word) {
     return word * 0x1b873593u;
 }
 
+// A 32-bit hash of size bytes.
+inline uint32_t hashBytes(const uint8_t* bytes, uint32_t size) {
+    uint32_t hash = size;
+    uint32_t offset = 0;
+    for (; offset + 4 <= size; offset += 4) {
+        uint32_t word;
+        std::memcpy(&word, bytes + offset, 4);
+        hash = rotateLeft(hash ^ mixWord(word), 13) * 5 + 0xe6546b64u;
+    }
+    uint32_t tail = 0;
+    for (uint32_t k = 0; offset + k < size; ++k) tail |= static_cast<uint32_t>(bytes[offset + k]) << (8 * k);
+    hash ^= mixWord(tail);
+    // Final avalanche, so that the low bits used for the bucket depend on every byte.
+    hash ^= hash >> 16;
+    hash *= 0x85ebca6bu;
+    hash ^= hash >> 13;
+    hash *= 0xc2b2ae35u;
+    return hash ^ (hash >> 16);
+}
+
 constexpr uint64_t SmallestSlotCount = 16;
 // Keeps slot positions and counts in 32 bits; no table that large fits in memory anyway.
 constexpr uint64_t LargestSlotCount = uint64_t{1} << 31;
+constexpr size_t LineBytes = 64;
 
-// At most five eighths of the slots hold a group, so that probe runs stay short: a
-// lookup that finds nothing reads on to the end of its run.
+// At most five eighths of the slots hold a group, so that few buckets fill up and pass
+// their lookups on.
 bool fitsSlots(uint64_t groups, uint64_t slots) { return groups * 8 <= slots * 5; }
+
+uint32_t lowestLane(uint32_t lanes) { return static_cast<uint32_t>(__builtin_ctz(lanes)); }
+
+// Bit k set where words[k] equals value, for the eight words of a bucket's row.
+uint32_t lanesEqual(const uint32_t* words, uint32_t value) {
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi32(static_cast<int>(value));
+    const __m128i low = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words)), wanted);
+    const __m128i high = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words + 4)), wanted);
+    const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(low, high), _mm_setzero_si128());
+    return static_cast<uint32_t>(_mm_movemask_epi8(bytes));
+#else
+    uint32_t lanes = 0;
+    for (uint32_t k = 0; k < 8; ++k) lanes |= static_cast<uint32_t>(words[k] == value) << k;
+    return lanes;
+#endif
+}
 
 }  // namespace
 
@@ -32,10 +75,13 @@ bool ElementIndex::attach(const uint8_t* elements, uint32_t elementSize, uint32_
     uint64_t slots = SmallestSlotCount;
     while (!fitsSlots(capacity, slots)) slots *= 2;
     if (slots > LargestSlotCount) return false;
-    m_largestSlotMask = static_cast<uint32_t>(slots - 1);
+    const uint64_t buckets = slots / SlotsPerBucket;
+    m_largestBucketMask = static_cast<uint32_t>(buckets - 1);
     m_nodes = makeLargeArray<Node>(static_cast<uint64_t>(capacity) + 1);
-    m_slots = makeLargeArray<Slot>(slots);
-    if (!m_nodes || !m_slots) return false;
+    m_bucketStore = makeLargeArray<Bucket>(buckets + buckets / 2 + 1);
+    if (!m_nodes || !m_bucketStore) return false;
+    const uintptr_t store = reinterpret_cast<uintptr_t>(m_bucketStore.get());
+    m_buckets = reinterpret_cast<Bucket*>((store + LineBytes - 1) / LineBytes * LineBytes);
     m_highest = 0;
     clear();
     return true;
@@ -45,37 +91,26 @@ void ElementIndex::clear() {
     std::memset(m_nodes.get() + 1, 0, static_cast<size_t>(m_highest) * sizeof(Node));
     m_highest = 0;
     m_groups = 0;
-    m_slotMask = static_cast<uint32_t>(SmallestSlotCount - 1);
-    std::memset(m_slots.get(), 0, SmallestSlotCount * sizeof(Slot));
+    m_bucketMask = static_cast<uint32_t>(SmallestSlotCount / SlotsPerBucket - 1);
+    std::memset(m_buckets, 0, (m_bucketMask + 1) * sizeof(Bucket));
 }
 
 uint32_t ElementIndex::hashOf(const void* element) const {
     const uint8_t* bytes = static_cast<const uint8_t*>(element);
-    uint32_t hash = m_elementSize;
-    uint32_t offset = 0;
-    for (; offset + 4 <= m_elementSize; offset += 4) {
-        uint32_t word;
-        std::memcpy(&word, bytes + offset, 4);
-        hash = rotateLeft(hash ^ mixWord(word), 13) * 5 + 0xe6546b64u;
+    // The tables' usual sizes: with the size known the loops unroll.
+    switch (m_elementSize) {
+        case 8: return hashBytes(bytes, 8);
+        case 12: return hashBytes(bytes, 12);
+        default: return hashBytes(bytes, m_elementSize);
     }
-    uint32_t tail = 0;
-    for (uint32_t k = 0; offset + k < m_elementSize; ++k) tail |= static_cast<uint32_t>(bytes[offset + k]) << (8 * k);
-    hash ^= mixWord(tail);
-    // Final avalanche, so that the low bits used for the bucket depend on every byte.
-    hash ^= hash >> 16;
-    hash *= 0x85ebca6bu;
-    hash ^= hash >> 13;
-    hash *= 0xc2b2ae35u;
-    return hash ^ (hash >> 16);
 }
 
-uint32_t ElementIndex::slotFor(uint32_t hash, const void* element) const {
-    uint32_t s = hash & m_slotMask;
-    // Ends: at most five eighths of the slots are taken.
-    while (m_slots[s].leader != 0 &&
-           (m_slots[s].hash != hash || std::memcmp(elementAt(m_slots[s].leader), element, m_elementSize) != 0))
-        s = (s + 1) & m_slotMask;
-    return s;
+bool ElementIndex::holds(uint32_t index, const void* element) const {
+    switch (m_elementSize) {
+        case 8: return std::memcmp(elementAt(index), element, 8) == 0;
+        case 12: return std::memcmp(elementAt(index), element, 12) == 0;
+        default: return std::memcmp(elementAt(index), element, m_elementSize) == 0;
+    }
 }
 
 void ElementIndex::linkBefore(uint32_t index, uint32_t member) {
@@ -93,13 +128,14 @@ void ElementIndex::unlink(uint32_t index) {
     node.next = 0;
 }
 
-void ElementIndex::join(uint32_t index, Slot& slot) {
-    uint32_t leader = slot.leader;
-    uint32_t tail = m_nodes[leader].prev;
+void ElementIndex::join(uint32_t index, uint32_t slot) {
+    uint32_t& leaderSlot = bucketAt(slot).leader[slot % SlotsPerBucket];
+    const uint32_t leader = leaderSlot;
+    const uint32_t tail = m_nodes[leader].prev;
     if (index > tail || index < leader) {
         // Between the tail and the leader of the circle: a new tail or a new leader.
         linkBefore(index, leader);
-        if (index < leader) slot.leader = index;
+        if (index < leader) leaderSlot = index;
         return;
     }
     // Tables are mostly filled in increasing index order, so this walk is rare.
@@ -120,46 +156,75 @@ void ElementIndex::insert(uint32_t index, const Probe& probe) {
         std::memset(m_nodes.get() + m_highest + 1, 0, static_cast<size_t>(index - m_highest) * sizeof(Node));
         m_highest = index;
     }
-    uint32_t s = probe.slot;
-    if (m_slots[s].leader != 0) {
-        join(index, m_slots[s]);
+    Bucket& bucket = bucketAt(probe.slot);
+    const uint32_t lane = probe.slot % SlotsPerBucket;
+    if (bucket.leader[lane] != 0) {
+        join(index, probe.slot);
         return;
-    }
-    if (!fitsSlots(static_cast<uint64_t>(m_groups) + 1, slotCount())) {
-        grow();
-        s = slotFor(probe.hash, elementAt(index));
     }
     m_nodes[index].next = index;
     m_nodes[index].prev = index;
-    m_slots[s] = Slot{probe.hash, index};
     ++m_groups;
+    if (fitsSlots(m_groups, slotCount())) {
+        bucket.hash[lane] = probe.hash;
+        bucket.leader[lane] = index;
+        return;
+    }
+    grow();
+    place(probe.hash, index);
+}
+
+void ElementIndex::place(uint32_t hash, uint32_t leader) {
+    uint32_t b = homeOf(hash);
+    uint32_t empty;
+    while ((empty = lanesEqual(m_buckets[b].leader, 0)) == 0) b = (b + 1) & m_bucketMask;
+    const uint32_t lane = lowestLane(empty);
+    m_buckets[b].hash[lane] = hash;
+    m_buckets[b].leader[lane] = leader;
 }
 
 void ElementIndex::grow() {
     // Never past the largest table: that one fits a group for every index.
-    assert(m_slotMask < m_largestSlotMask);
-    m_slotMask = m_slotMask * 2 + 1;
-    std::memset(m_slots.get(), 0, static_cast<size_t>(slotCount()) * sizeof(Slot));
-    for (uint32_t k = 1; k <= m_highest; ++k) {
-        if (!isLeader(k)) continue;
-        const uint32_t hash = hashOf(elementAt(k));
-        uint32_t s = hash & m_slotMask;
-        while (m_slots[s].leader != 0) s = (s + 1) & m_slotMask;
-        m_slots[s] = Slot{hash, k};
-    }
+    assert(m_bucketMask < m_largestBucketMask);
+    const uint32_t oldCount = m_bucketMask + 1;
+    Bucket* copy = m_buckets + m_largestBucketMask + 1;
+    std::memcpy(copy, m_buckets, static_cast<size_t>(oldCount) * sizeof(Bucket));
+    m_bucketMask = m_bucketMask * 2 + 1;
+    std::memset(m_buckets, 0, (static_cast<size_t>(m_bucketMask) + 1) * sizeof(Bucket));
+    for (uint32_t b = 0; b < oldCount; ++b)
+        for (uint32_t lanes = ~lanesEqual(copy[b].leader, 0) & 0xffu; lanes != 0; lanes &= lanes - 1) {
+            const uint32_t lane = lowestLane(lanes);
+            place(copy[b].hash[lane], copy[b].leader[lane]);
+        }
 }
 
-void ElementIndex::erase(uint32_t hole) {
-    for (uint32_t s = (hole + 1) & m_slotMask; m_slots[s].leader != 0; s = (s + 1) & m_slotMask) {
-        // The slot may move back into the hole unless its home lies after the hole:
-        // then the hole is not on its probe run.
-        const uint32_t fromHome = (s - m_slots[s].hash) & m_slotMask;
-        const uint32_t fromHole = (s - hole) & m_slotMask;
-        if (fromHome < fromHole) continue;
-        m_slots[hole] = m_slots[s];
-        hole = s;
+void ElementIndex::erase(uint32_t slot) {
+    uint32_t hole = slot / SlotsPerBucket;
+    uint32_t holeLane = slot % SlotsPerBucket;
+    // A bucket that had room before ended every probe run that reached it.
+    if (lanesEqual(m_buckets[hole].leader, 0) != 0) {
+        m_buckets[hole].leader[holeLane] = 0;
+        return;
     }
-    m_slots[hole] = Slot{0, 0};
+    for (uint32_t b = (hole + 1) & m_bucketMask;; b = (b + 1) & m_bucketMask) {
+        Bucket& bucket = m_buckets[b];
+        const bool hadRoom = lanesEqual(bucket.leader, 0) != 0;
+        for (uint32_t lanes = ~lanesEqual(bucket.leader, 0) & 0xffu; lanes != 0; lanes &= lanes - 1) {
+            const uint32_t lane = lowestLane(lanes);
+            // The slot's probe run went from its home through the hole's bucket.
+            const uint32_t fromHome = (b - homeOf(bucket.hash[lane])) & m_bucketMask;
+            const uint32_t fromHole = (b - hole) & m_bucketMask;
+            if (fromHome < fromHole) continue;
+            m_buckets[hole].hash[holeLane] = bucket.hash[lane];
+            m_buckets[hole].leader[holeLane] = bucket.leader[lane];
+            hole = b;
+            holeLane = lane;
+            break;
+        }
+        // Runs end at a bucket with room: none passes on beyond it.
+        if (hadRoom) break;
+    }
+    m_buckets[hole].leader[holeLane] = 0;
 }
 
 void ElementIndex::remove(uint32_t index) {
@@ -167,23 +232,42 @@ void ElementIndex::remove(uint32_t index) {
         unlink(index);
         return;
     }
-    uint32_t s = hashOf(elementAt(index)) & m_slotMask;
-    while (m_slots[s].leader != index) s = (s + 1) & m_slotMask;
+    const uint32_t hash = hashOf(elementAt(index));
+    uint32_t b = homeOf(hash);
+    uint32_t lanes;
+    while ((lanes = lanesEqual(m_buckets[b].leader, index)) == 0) b = (b + 1) & m_bucketMask;
+    const uint32_t slot = b * SlotsPerBucket + lowestLane(lanes);
     const uint32_t successor = m_nodes[index].next;
     if (successor == index) {
         m_nodes[index].next = 0;
-        erase(s);
+        erase(slot);
         --m_groups;
         return;
     }
     unlink(index);
-    m_slots[s].leader = successor;
+    bucketAt(slot).leader[slot % SlotsPerBucket] = successor;
 }
 
 uint32_t ElementIndex::find(const void* element, Probe& probe) const {
-    probe.hash = hashOf(element);
-    probe.slot = slotFor(probe.hash, element);
-    return m_slots[probe.slot].leader;
+    const uint32_t hash = hashOf(element);
+    probe.hash = hash;
+    // Ends: at most five eighths of the slots are taken, so some bucket has an empty one.
+    for (uint32_t b = homeOf(hash);; b = (b + 1) & m_bucketMask) {
+        const Bucket& bucket = m_buckets[b];
+        for (uint32_t lanes = lanesEqual(bucket.hash, hash); lanes != 0; lanes &= lanes - 1) {
+            const uint32_t lane = lowestLane(lanes);
+            const uint32_t leader = bucket.leader[lane];
+            if (leader != 0 && holds(leader, element)) {
+                probe.slot = b * SlotsPerBucket + lane;
+                return leader;
+            }
+        }
+        const uint32_t empty = lanesEqual(bucket.leader, 0);
+        if (empty != 0) {
+            probe.slot = b * SlotsPerBucket + lowestLane(empty);
+            return 0;
+        }
+    }
 }
 
 uint32_t ElementIndex::find(const void* element) const {

@@ -7,12 +7,16 @@
 // from the other members (their prev is smaller than themselves); next 0 marks an index
 // that is in no group.
 //
-// Leaders sit in an open-addressed slot table (linear probing) together with their
-// hash, so that a lookup reads one run of adjacent slots and touches a node or an
-// element only when a hash matches. The table is sized by the groups present, at most
-// five eighths full, and doubled by rebuilding it from the nodes as groups come.
-// Nodes and the largest slot table are allocated up front, so keeping the index up to
-// date never allocates.
+// Leaders sit in an open-addressed table of buckets, each one cache line of eight slots
+// holding a leader and its hash. A lookup compares the eight hashes of its bucket at
+// once and touches a node or an element only when a hash matches; a bucket with an empty
+// slot ends the search, and a full one passes it on to the next bucket (linear probing
+// by buckets), so that nearly every lookup reads one line whatever the load. The table
+// is sized by the groups present, at most five eighths full, and doubled as groups come
+// by putting the slots of a copy of it back at their homes in the larger table: the copy
+// is read in order, the table written in two ascending streams, and no element is hashed
+// again. Nodes, the largest table and room for the copy are allocated up front, so
+// keeping the index up to date never allocates.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +39,8 @@ public:
     uint32_t find(const void* element) const;
 
     // Where a find ended: the element's hash, and the slot of its group or the empty
-    // slot where its group would go. Good until the index next changes.
+    // slot where its group would go (bucket * SlotsPerBucket + lane). Good until the
+    // index next changes.
     struct Probe {
         uint32_t hash;
         uint32_t slot;
@@ -45,41 +50,54 @@ public:
     // an element up before adding it probes once.
     void insert(uint32_t index, const Probe& probe);
 
+    // Starts fetching the bucket a find of element reads first: finds of several elements
+    // known together overlap their waits for memory when all are fetched first.
+    void prefetch(const void* element) const { __builtin_prefetch(&m_buckets[homeOf(hashOf(element))]); }
+
     // How many slots the table uses now: grows with the groups, never with the lookups.
-    uint32_t slotCount() const { return m_slotMask + 1; }
+    uint32_t slotCount() const { return (m_bucketMask + 1) * SlotsPerBucket; }
 
 private:
+    static constexpr uint32_t SlotsPerBucket = 8;
+
     struct Node {
         uint32_t next;  // next member of the group, circular; 0: in no group
         uint32_t prev;  // previous member; for the leader, the tail
     };
-    struct Slot {
-        uint32_t hash;
-        uint32_t leader;  // 0: empty
+    // One cache line where the line starts a bucket.
+    struct Bucket {
+        uint32_t hash[SlotsPerBucket];
+        uint32_t leader[SlotsPerBucket];  // 0: empty
     };
 
     const uint8_t* elementAt(uint32_t index) const { return m_elements + static_cast<size_t>(index - 1) * m_elementSize; }
     bool isLeader(uint32_t index) const { return m_nodes[index].next != 0 && m_nodes[index].prev >= index; }
     uint32_t hashOf(const void* element) const;
-    // The slot of the group whose bytes equal element's, or the empty slot that ends
-    // its probe run.
-    uint32_t slotFor(uint32_t hash, const void* element) const;
+    // Whether element index has element's bytes.
+    bool holds(uint32_t index, const void* element) const;
+    uint32_t homeOf(uint32_t hash) const { return hash & m_bucketMask; }
+    Bucket& bucketAt(uint32_t slot) const { return m_buckets[slot / SlotsPerBucket]; }
     // Joins index to the group whose leader the slot holds, keeping index order.
-    void join(uint32_t index, Slot& slot);
+    void join(uint32_t index, uint32_t slot);
     // Puts index into the circular list just before member.
     void linkBefore(uint32_t index, uint32_t member);
     void unlink(uint32_t index);
-    // Empties a slot, moving later slots of its run back so that no probe run breaks.
-    void erase(uint32_t hole);
-    // Doubles the slot table and puts every leader back from the nodes.
+    // Puts a leader into the first free slot of its probe run; the group must be absent.
+    void place(uint32_t hash, uint32_t leader);
+    // Empties a slot, moving a slot of a later bucket back into it wherever the slot's
+    // probe run passed the bucket while it was full, so that no probe run breaks.
+    void erase(uint32_t slot);
+    // Doubles the table and puts every slot back at its home in the larger one.
     void grow();
 
     const uint8_t* m_elements = nullptr;
     uint32_t m_elementSize = 0;
     uint32_t m_groups = 0;
     uint32_t m_highest = 0;  // nodes above it are unwritten since the last clear
-    uint32_t m_slotMask = 0;
-    uint32_t m_largestSlotMask = 0;
+    uint32_t m_bucketMask = 0;
+    uint32_t m_largestBucketMask = 0;
     LargeArray<Node> m_nodes;
-    LargeArray<Slot> m_slots;
+    // The largest table, room for a copy of half of it, and one bucket more for alignment.
+    LargeArray<Bucket> m_bucketStore;
+    Bucket* m_buckets = nullptr;  // the first whole cache line of the store
 };

@@ -35,6 +35,10 @@ public:
     // (only the lowest-indexed equal element is considered). Returns the index, or 0
     // when the table is full.
     virtual uint32_t add(const void* element, int locked);
+    // Starts fetching what an add of element will read first (see ElementIndex::prefetch).
+    void prefetch(const void* element) const {
+        if (m_valid) m_index.prefetch(element);
+    }
     // 0: index outside 1..capacity or free. 2: the element was freed (locked, or its
     // last holder). 1: one holder less, still in use.
     virtual int release(uint32_t index);

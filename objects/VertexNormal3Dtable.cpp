@@ -2,8 +2,51 @@
 // with the vertices they refer to.
 #include "objects/VertexNormal3Dtable.h"
 
+#include <algorithm>
+
 #include "camera/Transform3D.h"
 #include "objects/vertex3Dtable.h"
+
+namespace {
+
+// Corners looked up together: a polygon's, or a long polygon's in runs of this many.
+constexpr uint32_t CornerRun = 8;
+
+// Adds n <= CornerRun corners as addPairs does: all normals first (a model has few, so
+// their buckets are mostly at hand), then all positions, each pair's bucket fetched as
+// soon as its position is known, then all pairs; the positions' buckets are fetched
+// before the first of them is looked up.
+uint32_t addCornerRun(VertexNormal3Dtable& table, const Vector3D* positions, const Vector3D* normals, uint32_t n,
+                      int locked, int32_t* pairs) {
+    vertex3Dtable& positionTable = *table.positionTable();
+    vertex3Dtable& normalTable = *table.normalTable();
+    VertexNormalPair corners[CornerRun];
+    for (uint32_t k = 0; k < n; ++k) positionTable.prefetch(&positions[k]);
+    uint32_t withNormal = 0;
+    for (; withNormal < n; ++withNormal) {
+        corners[withNormal].normal = static_cast<int32_t>(normalTable.addVertex(normals[withNormal], locked));
+        if (corners[withNormal].normal == 0) break;
+    }
+    uint32_t withPosition = 0;
+    for (; withPosition < withNormal; ++withPosition) {
+        corners[withPosition].position = static_cast<int32_t>(positionTable.addVertex(positions[withPosition], locked));
+        if (corners[withPosition].position == 0) break;
+        table.prefetch(&corners[withPosition]);
+    }
+    uint32_t added = 0;
+    for (; added < withPosition; ++added) {
+        pairs[added] = static_cast<int32_t>(table.add(&corners[added], locked));
+        if (pairs[added] == 0) break;
+    }
+    // The refused corner and those after it give back what they took, last first, so
+    // that each table undoes its adds in reverse and is as it was before them.
+    for (uint32_t k = withPosition; k-- > added;)
+        positionTable.releaseVertex(static_cast<uint32_t>(corners[k].position));
+    for (uint32_t k = withNormal; k-- > added;) normalTable.releaseVertex(static_cast<uint32_t>(corners[k].normal));
+    return added;
+}
+
+}  // namespace
 
 VertexNormal3Dtable::VertexNormal3Dtable(uint32_t capacity, vertex3Dtable* positions, vertex3Dtable* normals)
     : Item3Dtable(capacity, sizeof(VertexNormalPair)), m_positions(positions), m_normals(normals) {}
@@ -25,6 +68,17 @@ uint32_t VertexNormal3Dtable::addPair(const Vector3D& position, const Vector3D& 
     m_positions->releaseVertex(p);
     m_normals->releaseVertex(n);
     return 0;
+}
+
+uint32_t VertexNormal3Dtable::addPairs(const Vector3D* positions, const Vector3D* normals, uint32_t count, int locked,
+                                       int32_t* pairs) {
+    if (!isValid()) return 0;
+    for (uint32_t first = 0; first < count; first += CornerRun) {
+        const uint32_t run = std::min(CornerRun, count - first);
+        const uint32_t added = addCornerRun(*this, positions + first, normals + first, run, locked, pairs + first);
+        if (added < run) return first + added;
+    }
+    return count;
 }
 
 const VertexNormalPair* VertexNormal3Dtable::pairAt(uint32_t index) const {

@@ -26,6 +26,13 @@ public:
     // Each successful add holds one reference on the pair, its position and its normal;
     // a refused add gives back what it took. 0 when any table is full.
     virtual uint32_t addPair(const Vector3D& position, const Vector3D& normal, int locked);
+    // Adds count corners as addPair would one after another, into pairs[0..count), and
+    // returns how many were added; a refused corner gives back what it took and ends the
+    // adding. Every table sees its adds in the same order as from addPair, so indices and
+    // sharing are the same; the normals, then the positions, then the pairs are looked up
+    // together, so that their waits for memory overlap.
+    virtual uint32_t addPairs(const Vector3D* positions, const Vector3D* normals, uint32_t count, int locked,
+                              int32_t* pairs);
     // Gives back all three references; the pair's release result, or 0 for a pair not in use.
     virtual int releasePair(uint32_t index);
     virtual VertexNormalPair* copyPairs(uint32_t& count, const uint8_t*& flags, VertexNormalPair* destination) const;

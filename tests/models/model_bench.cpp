@@ -35,15 +35,14 @@ const std::string& gridFile(int panels) {
     return files.emplace(panels, name).first->second;
 }
 
-// Stands in for the arrival path: each rectangle's four corners go into the pair table,
-// sharing equal positions, normals and pairs.
+// Stands in for the arrival path: each rectangle's four corners go into the pair table
+// together, as a polygon's corners do, sharing equal positions, normals and pairs.
 class AddingRequester final : public TextureRequester {
 public:
     explicit AddingRequester(VertexNormal3Dtable& pairs) : m_pairs(pairs) {}
     bool request(const TextureRequest& record) override {
-        for (int k = 0; k < 4; ++k)
-            if (!m_pairs.addPair(record.positions[k], record.normals[k], 0)) return false;
-        return true;
+        int32_t corners[4];
+        return m_pairs.addPairs(record.positions, record.normals, 4, 0, corners) == 4;
     }
 
 private:

@@ -1,5 +1,6 @@
 // The sharing index on its own: groups of equal words, the slot table's growth with the
-// groups, and removals that must leave every other group findable.
+// groups, and removals that must leave every other group findable, also where buckets
+// filled up and passed their groups on to the next.
 #include "objects/ElementIndex.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,26 @@ TEST(ElementIndex, SlotsGrowWithTheGroupsAndRemovalsKeepTheRestFindable) {
     EXPECT_EQ(index.find(&words[899]), 900u);
     EXPECT_EQ(index.find(&words[2]), 3u);
     EXPECT_EQ(index.find(&words[4]), 0u);
+}
+
+TEST(ElementIndex, RemovalsInAnyOrderKeepEveryOtherGroupFindable) {
+    // Near five eighths full, dozens of buckets overflow into the next; removing in a
+    // scattered order moves slots back across those buckets, the last one included.
+    constexpr uint32_t Groups = 620;
+    std::vector<uint32_t> words(Groups);
+    for (uint32_t k = 1; k <= Groups; ++k) words[k - 1] = k * 0x9e3779b9u;
+    ElementIndex index;
+    ASSERT_TRUE(index.attach(bytesOf(words), sizeof(uint32_t), Groups));
+    for (uint32_t k = 1; k <= Groups; ++k) index.insert(k);
+    ASSERT_EQ(index.slotCount(), 1024u);
+    std::vector<bool> removed(Groups + 1, false);
+    for (uint32_t step = 0; step < Groups; ++step) {
+        const uint32_t k = step * 263 % Groups + 1;  // 263 is prime to 620: every index once
+        index.remove(k);
+        removed[k] = true;
+        for (uint32_t other = 1; other <= Groups; ++other)
+            ASSERT_EQ(index.find(&words[other - 1]), removed[other] ? 0u : other) << "after removing " << k;
+    }
 }
 
 }  // namespace

@@ -60,6 +60,64 @@ TEST(VertexNormal3Dtable, AFullTableGivesBackWhatTheAddTook) {
     }
 }
 
+// Every table's flags and elements: the bytes of those in use, the free-list link of the
+// others (the rest of a free element is never written).
+std::vector<uint8_t> stateOf(const Model& model) {
+    std::vector<uint8_t> state;
+    for (const Item3Dtable* table : {static_cast<const Item3Dtable*>(&model.positions),
+                                     static_cast<const Item3Dtable*>(&model.normals),
+                                     static_cast<const Item3Dtable*>(&model.pairs)}) {
+        for (uint32_t k = 0; k < table->capacity(); ++k) {
+            const uint8_t* element = table->items() + static_cast<size_t>(k) * table->elementSize();
+            state.push_back(table->flags()[k]);
+            state.insert(state.end(), element, element + (table->flags()[k] == FreeFlag ? 4 : table->elementSize()));
+        }
+    }
+    return state;
+}
+
+TEST(VertexNormal3Dtable, AddPairsIsAddPairOneCornerAfterAnother) {
+    // Eleven corners, past one run of eight: the first run shares positions and normals,
+    // the second brings new positions (which a refused corner must give back in order).
+    std::vector<Vector3D> positions, normals;
+    for (int k = 0; k < 11; ++k) {
+        positions.push_back({static_cast<float>(k < 8 ? k % 4 : k), 0, 0});
+        normals.push_back({0, 0, static_cast<float>(k % 3)});
+    }
+    struct Case {
+        const char* what;
+        uint32_t positionCapacity, normalCapacity, pairCapacity;
+        uint32_t added;
+    };
+    const Case cases[] = {
+        // Besides the locked corner: 7 positions, 3 normals, 11 pairs.
+        {"room for all", 8, 4, 12, 11},
+        {"positions full at corner 3", 4, 4, 12, 3},
+        {"normals full at corner 2", 8, 3, 12, 2},
+        {"pairs full at corner 8, the second run's first", 8, 4, 9, 8},
+        {"pairs full at once", 8, 4, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Model batch(c.positionCapacity, c.normalCapacity, c.pairCapacity);
+        Model single(c.positionCapacity, c.normalCapacity, c.pairCapacity);
+        // A locked corner first, so that the tables do not start empty.
+        ASSERT_NE(batch.pairs.addPair({9, 9, 9}, {0, 1, 0}, 1), 0u);
+        ASSERT_NE(single.pairs.addPair({9, 9, 9}, {0, 1, 0}, 1), 0u);
+        std::vector<int32_t> pairs(11, -1);
+        EXPECT_EQ(batch.pairs.addPairs(positions.data(), normals.data(), 11, 0, pairs.data()), c.added);
+        for (uint32_t k = 0; k < c.added; ++k)
+            EXPECT_EQ(static_cast<uint32_t>(pairs[k]), single.pairs.addPair(positions[k], normals[k], 0)) << k;
+        if (c.added < 11) {
+            EXPECT_EQ(single.pairs.addPair(positions[c.added], normals[c.added], 0), 0u);
+        }
+        EXPECT_EQ(stateOf(batch), stateOf(single));
+        // The free lists too: the next adds take the same elements.
+        EXPECT_EQ(batch.pairs.addPair({5, 5, 5}, {1, 0, 0}, 0), single.pairs.addPair({5, 5, 5}, {1, 0, 0}, 0));
+        EXPECT_EQ(stateOf(batch), stateOf(single));
+    }
+}
+
 TEST(VertexNormal3Dtable, VertexIndicesConvertUpToTheFirstInvalidEntry) {
     Model model(10, 10, 8);
     // Positions 1 to 8 are distinct, normal 1 is shared by all; pair k uses position k.
