@@ -54,20 +54,8 @@ VertexNormal3Dtable::VertexNormal3Dtable(uint32_t capacity, vertex3Dtable* posit
 int VertexNormal3Dtable::isValid() const { return Item3Dtable::isValid() && m_positions && m_normals ? 1 : 0; }
 
 uint32_t VertexNormal3Dtable::addPair(const Vector3D& position, const Vector3D& normal, int locked) {
-    if (!isValid()) return 0;
-    uint32_t p = m_positions->addVertex(position, locked);
-    if (p == 0) return 0;
-    uint32_t n = m_normals->addVertex(normal, locked);
-    if (n == 0) {
-        m_positions->releaseVertex(p);
-        return 0;
-    }
-    VertexNormalPair pair{static_cast<int32_t>(p), static_cast<int32_t>(n)};
-    uint32_t index = add(&pair, locked);
-    if (index != 0) return index;
-    m_positions->releaseVertex(p);
-    m_normals->releaseVertex(n);
-    return 0;
+    int32_t pair = 0;
+    return addPairs(&position, &normal, 1, locked, &pair) == 1 ? static_cast<uint32_t>(pair) : 0;
 }
 
 uint32_t VertexNormal3Dtable::addPairs(const Vector3D* positions, const Vector3D* normals, uint32_t count, int locked,

@@ -4,6 +4,7 @@
 #include "raster/EnhancedRaster.h"
 #include "raster/Lighting.h"
 #include "raster/PerspectiveSixteens.h"
+#include "raster/SpanRows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -268,9 +269,7 @@ int drawPlainGroups(uint8_t* row, uint32_t* depth, int x, int count, const Neare
         const __m128i zLow = depthLanes.low(k), zHigh = depthLanes.high(k);
         __m128i skip = _mm_packs_epi32(notDrawn(storedLow, zLow), notDrawn(storedHigh, zHigh));  // as the pixels
         if (t.zeroIsTransparent) skip = _mm_or_si128(skip, _mm_cmpeq_epi16(pixels, _mm_setzero_si128()));
-        if (to555Layout)  // to555
-            pixels = _mm_or_si128(_mm_and_si128(pixels, _mm_set1_epi16(BlueMask555)),
-                                  _mm_and_si128(_mm_srli_epi16(pixels, 1), _mm_set1_epi16(RedMask555 | GreenMask555)));
+        if (to555Layout) pixels = spanrows::to555Lanes(pixels);
         __m128i* out = reinterpret_cast<__m128i*>(row + 2 * static_cast<ptrdiff_t>(x));
         if (_mm_movemask_epi8(skip) == 0) {  // every pixel drawn, as in most groups
             _mm_storeu_si128(depths, zLow);

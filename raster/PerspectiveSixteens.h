@@ -5,6 +5,7 @@
 #include "display/Target.h"
 #include "raster/Avx2.h"
 #include "raster/EnhancedRaster.h"
+#include "raster/SpanRows.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -110,25 +111,18 @@ private:
     // is one.
     KELMIRA_AVX2 void drawGroup(uint8_t* row, uint32_t* depth, int x, const __m256i (&u)[2], const __m256i (&v)[2],
                                 const __m256i (&zLanes)[2], const Window* window) const {
-        const __m256i low16 = _mm256_set1_epi32(0xFFFF);
-        __m256i index[2], stored[2], skip[2];
+        __m256i stored[2], skip[2];
         auto* depths = reinterpret_cast<__m256i*>(depth + x);
         for (int h = 0; h < 2; ++h) {
-            // v's whole part in the high 16 bits, u's in the low: times (width, 1), summed.
-            const __m256i wholes = _mm256_or_si256(_mm256_andnot_si256(low16, v[h]), _mm256_srli_epi32(u[h], 16));
-            index[h] = _mm256_madd_epi16(wholes, m_indexOfWholes);
             stored[h] = _mm256_loadu_si256(depths + h);
             // depthPasses in lanes: skipped where stored > z + z / 2^shift, all below 2^31.
             skip[h] = _mm256_cmpgt_epi32(
                 stored[h], _mm256_add_epi32(zLanes[h], _mm256_srli_epi32(zLanes[h], DepthToleranceShift)));
         }
-        __m256i pixels = window ? windowTexels(*window, u, v) : texelsAt(index);
+        __m256i pixels = window ? windowTexels(*window, u, v) : texelsAt(u, v);
         __m256i skipPixels = inPixelOrder(skip[0], skip[1]);
         if (m_zeroIsTransparent) skipPixels = _mm256_or_si256(skipPixels, _mm256_cmpeq_epi16(pixels, _mm256_setzero_si256()));
-        if (m_to555Layout)  // to555
-            pixels = _mm256_or_si256(
-                _mm256_and_si256(pixels, _mm256_set1_epi16(BlueMask555)),
-                _mm256_and_si256(_mm256_srli_epi16(pixels, 1), _mm256_set1_epi16(RedMask555 | GreenMask555)));
+        if (m_to555Layout) pixels = spanrows::to555Lanes(pixels);
         auto* out = reinterpret_cast<__m256i*>(row + 2 * static_cast<ptrdiff_t>(x));
         if (_mm256_testz_si256(skipPixels, skipPixels)) {  // every pixel drawn, as in most groups
             _mm256_storeu_si256(depths, zLanes[0]);
@@ -180,12 +174,15 @@ private:
         return _mm256_blendv_epi8(pick(first), pick(first + m_width), secondRow);
     }
 
-    // The sixteen texels at the indices of two registers' lanes, in pixel order, read one
-    // by one.
-    KELMIRA_AVX2 __m256i texelsAt(const __m256i (&index)[2]) const {
+    // The sixteen texels at (u >> 16, v >> 16), in pixel order, read one by one.
+    KELMIRA_AVX2 __m256i texelsAt(const __m256i (&u)[2], const __m256i (&v)[2]) const {
         alignas(32) int32_t at[16];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(at), index[0]);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(at + 8), index[1]);
+        for (int h = 0; h < 2; ++h) {
+            // v's whole part in the high 16 bits, u's in the low: times (width, 1), summed.
+            const __m256i wholes = _mm256_or_si256(_mm256_andnot_si256(_mm256_set1_epi32(0xFFFF), v[h]),
+                                                   _mm256_srli_epi32(u[h], 16));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(at + 8 * h), _mm256_madd_epi16(wholes, m_indexOfWholes));
+        }
         __m128i half[2];
         for (int h = 0; h < 2; ++h) {
             const int32_t* i = at + 8 * h;

@@ -33,6 +33,21 @@ struct SpanEdge {
 
 namespace spanrows {
 
+#if defined(__SSE2__)
+// to555 of eight 5-6-5 values.
+inline __m128i to555Lanes(__m128i values) {
+    return _mm_or_si128(_mm_and_si128(values, _mm_set1_epi16(BlueMask555)),
+                        _mm_and_si128(_mm_srli_epi16(values, 1), _mm_set1_epi16(RedMask555 | GreenMask555)));
+}
+#endif
+#if defined(KELMIRA_AVX2)
+// to555 of sixteen.
+KELMIRA_AVX2 inline __m256i to555Lanes(__m256i values) {
+    return _mm256_or_si256(_mm256_and_si256(values, _mm256_set1_epi16(BlueMask555)),
+                           _mm256_and_si256(_mm256_srli_epi16(values, 1), _mm256_set1_epi16(RedMask555 | GreenMask555)));
+}
+#endif
+
 // One pixel write. Both choices are fixed for a whole call, so the per-pixel loops
 // carry no test of them beyond the transparent-zero check itself.
 template <bool SkipZero, bool To555>
@@ -57,9 +72,7 @@ struct PixelOutput {
     // target's pixels.
     static void writeEight(uint8_t* row, int x, __m128i texels, __m128i values) {
         uint8_t* at = row + 2 * static_cast<ptrdiff_t>(x);
-        if (To555)  // to555
-            values = _mm_or_si128(_mm_and_si128(values, _mm_set1_epi16(BlueMask555)),
-                                  _mm_and_si128(_mm_srli_epi16(values, 1), _mm_set1_epi16(RedMask555 | GreenMask555)));
+        if (To555) values = to555Lanes(values);
         if (SkipZero) {
             const __m128i keep = _mm_cmpeq_epi16(texels, _mm_setzero_si128());
             const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
@@ -80,9 +93,7 @@ struct PixelOutput {
     // Sixteen pixels from column x, as writeEight writes eight.
     KELMIRA_AVX2 static void writeSixteen(uint8_t* row, int x, __m256i texels, __m256i values) {
         uint8_t* at = row + 2 * static_cast<ptrdiff_t>(x);
-        if (To555)  // to555
-            values = _mm256_or_si256(_mm256_and_si256(values, _mm256_set1_epi16(BlueMask555)),
-                                     _mm256_and_si256(_mm256_srli_epi16(values, 1), _mm256_set1_epi16(RedMask555 | GreenMask555)));
+        if (To555) values = to555Lanes(values);
         if (SkipZero) {
             const __m256i keep = _mm256_cmpeq_epi16(texels, _mm256_setzero_si256());
             values = _mm256_blendv_epi8(values, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), keep);
