@@ -371,14 +371,9 @@ public:
             }
         }
 #endif
-        forEachSegment(across, first, last, [&](int x, int count, const SegmentCoordinates& c, bool inside) {
-            if (inside)
-                drawSegment(span, x, count, Inside(m_texture, c));
-            else
-                drawSegment(span, x, count, Wrapped(m_texture, c));
-        }, [&across](const int (&ends)[Batch], int segments, Place* places) {
+        forEachSegment(across, first, last, drawScalar(span), [&across](const int (&ends)[Batch], int segments, Place* places) {
             for (int i = 0; i < segments; ++i) places[i] = across.placeAt(ends[i]);
-        }, [](int, const Place*) { return false; });
+        }, [](int, int, const int (&)[Batch], const int (&)[Batch], const Place*) { return 0u; });
     }
 
 private:
@@ -389,24 +384,25 @@ private:
     static constexpr int Batch = 8;  // segments
     // The segments of the span first..last, as draw(x, count, coordinates, inside): count
     // pixels from column x, the coordinates from one place to the next, inside when both
-    // places lie inside the pixmap; or where a batch is whole, as wholeBatch(x, places) may
-    // draw it. The span goes in batches of segments: first every segment's length and the
-    // places at its ends (placesAt(ends, segments, places)), whose divisions do not wait for
-    // one another, then the pixels. A segment's far end is the next one's first pixel; the
-    // span's last segment takes its last pixel too.
-    template <typename Draw, typename Places, typename WholeBatch>
+    // places lie inside the pixmap. The span goes in batches of segments: first every
+    // segment's length and the places at its ends (placesAt(ends, segments, places)), whose
+    // divisions do not wait for one another, then the pixels, of which batch(x, segments,
+    // steps, counts, places) may draw the first sixteen of some segments, those it gives
+    // (bit i, segment i). A segment's far end is the next one's first pixel; the span's
+    // last segment takes its last pixel too.
+    template <typename Draw, typename Places, typename DrawBatch>
 #if defined(__GNUC__)
-    __attribute__((always_inline))  // so that the AVX2 form's draw is inlined too
+    __attribute__((always_inline))  // so that the AVX2 form's batch is inlined too
 #endif
     void forEachSegment(const Across& across, int first, int last, Draw&& draw, Places&& placesAt,
-                        WholeBatch&& wholeBatch) const {
+                        DrawBatch&& batch) const {
         Place places[Batch + 1];
-        int steps[Batch], counts[Batch], ends[Batch];  // lanes of ends past the batch repeat its last
+        int steps[Batch] = {}, counts[Batch] = {}, ends[Batch];  // lanes of ends past the batch repeat its last
         places[0] = across.placeAt(0);
         for (int x = first; x <= last;) {
             // Where the whole batch takes the longest segments, one test says so.
             const bool longest = across.longestSegmentsFrom(x - first, Batch * PerspectiveSpanPixels);
-            const bool whole = longest && last - x > Batch * PerspectiveSpanPixels;  // the span going on past it
+            const bool whole = longest && last - x > Batch * PerspectiveSpanPixels;  // the span going on past the batch
             int segments = 0;
             if (whole) {
                 for (; segments < Batch; ++segments) {
@@ -424,56 +420,70 @@ private:
                 std::fill(ends + segments, ends + Batch, ends[segments - 1]);
             }
             placesAt(ends, segments, places + 1);
-            if (whole && wholeBatch(x, places)) {
+            const unsigned drawn = batch(x, segments, steps, counts, places);
+            if (whole && drawn == (1u << Batch) - 1) {
                 x += Batch * PerspectiveSpanPixels;
-            } else {
-                for (int i = 0; i < segments; x += counts[i], ++i) {
-                    const Place& from = places[i];
-                    const Place& to = places[i + 1];
-                    const SegmentCoordinates c{from.u16, from.v16, step(from.u16, to.u16, steps[i]),
-                                               step(from.v16, to.v16, steps[i])};
-                    draw(x, counts[i], c, inside(from) && inside(to));
-                }
+                places[0] = places[Batch];
+                continue;
+            }
+            for (int i = 0; i < segments; x += counts[i], ++i) {
+                const int done = drawn >> i & 1 ? PerspectiveSpanPixels : 0;
+                if (done == counts[i]) continue;
+                const Place& from = places[i];
+                const Place& to = places[i + 1];
+                const int64_t du = step(from.u16, to.u16, steps[i]), dv = step(from.v16, to.v16, steps[i]);
+                draw(x + done, counts[i] - done, SegmentCoordinates{from.u16 + done * du, from.v16 + done * dv, du, dv},
+                     inside(from) && inside(to));
             }
             places[0] = places[segments];
         }
     }
 
-#if defined(KELMIRA_AVX2)
-    // The segments inside the pixmap sixteen pixels at a time, their last few pixels and
-    // the other segments as above.
-    KELMIRA_AVX2 void drawWithSixteens(SpanPixels<Light>& span, const Across& across, int first, int last) const {
-        const perspectivesixteens::SixteenPixels sixteens(m_texture.texels, m_texture.width, m_texture.zeroIsTransparent,
-                                                          span.spanDepth.step, span.to555Layout);
-        __m256i us[2], vs[2];  // the places of a batch's segments' far ends
-        forEachSegment(across, first, last, [&](int x, int count, const SegmentCoordinates& c, bool inside) KELMIRA_AVX2 {
-            if (!inside) {
+    // A segment's pixels one at a time, inside the pixmap or wrapped.
+    auto drawScalar(SpanPixels<Light>& span) const {
+        return [this, &span](int x, int count, const SegmentCoordinates& c, bool inside) {
+            if (inside)
+                drawSegment(span, x, count, Inside(m_texture, c));
+            else
                 drawSegment(span, x, count, Wrapped(m_texture, c));
-                return;
-            }
-            const int drawn = count / 16 * 16;
-            sixteens.draw(span.row, span.depth, x, count / 16, static_cast<uint32_t>(c.u16), static_cast<uint32_t>(c.v16),
-                          static_cast<uint32_t>(c.du16), static_cast<uint32_t>(c.dv16), span.spanDepth.at(x - span.first));
-            if (drawn < count)
-                drawSegment(span, x + drawn, count - drawn,
-                            Inside(m_texture, {c.u16 + c.du16 * drawn, c.v16 + c.dv16 * drawn, c.du16, c.dv16}));
-        }, [&](const int (&ends)[Batch], int, Place* places) KELMIRA_AVX2 { across.placesAt(ends, places, us, vs); },
-        [&](int x, const Place* places) KELMIRA_AVX2 {
-            // Eight segments of sixteen pixels at once where every place lies inside.
+        };
+    }
+
+#if defined(KELMIRA_AVX2)
+    // The segments of sixteen pixels inside the pixmap sixteen at a time, the others, and
+    // the last pixel of the span's last segment, as above.
+    KELMIRA_AVX2 void drawWithSixteens(SpanPixels<Light>& span, const Across& across, int first, int last) const {
+        using perspectivesixteens::SixteenPixels;
+        static_assert(SixteenPixels::Batch == Batch, "a batch of segments at once");
+        const SixteenPixels sixteens(m_texture.texels, m_texture.width, m_texture.height, m_texture.zeroIsTransparent,
+                                     span.spanDepth.step, span.to555Layout);
+        __m256i us[2], vs[2];  // the places of a batch's segments' far ends
+        forEachSegment(across, first, last, drawScalar(span),
+                       [&](const int (&ends)[Batch], int, Place* places) KELMIRA_AVX2 { across.placesAt(ends, places, us, vs); },
+                       [&](int x, int segments, const int (&steps)[Batch], const int (&counts)[Batch], const Place* places)
+                           KELMIRA_AVX2 {
+            // The far ends inside, four to a register, then the segments of sixteen pixels
+            // whose first pixels are too.
             const __m256i uLimit = _mm256_set1_epi64x(static_cast<int64_t>(m_uLimit16));
             const __m256i vLimit = _mm256_set1_epi64x(static_cast<int64_t>(m_vLimit16)), belowZero = _mm256_set1_epi64x(-1);
-            __m256i inside = _mm256_set1_epi64x(-1);
-            for (int h = 0; h < 2; ++h)
-                inside = _mm256_and_si256(inside, _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi64(uLimit, us[h]),
-                                                                                    _mm256_cmpgt_epi64(us[h], belowZero)),
-                                                                   _mm256_and_si256(_mm256_cmpgt_epi64(vLimit, vs[h]),
-                                                                                    _mm256_cmpgt_epi64(vs[h], belowZero))));
-            if (!this->inside(places[0]) || _mm256_movemask_epi8(inside) != -1) return false;
-            alignas(32) uint32_t u16[Batch], v16[Batch], du16[Batch], dv16[Batch];
-            perspectivesixteens::SixteenPixels::segmentsBetween(places[0].u16, us, u16, du16);
-            perspectivesixteens::SixteenPixels::segmentsBetween(places[0].v16, vs, v16, dv16);
-            sixteens.drawSegments(span.row, span.depth, x, Batch, u16, v16, du16, dv16, span.spanDepth.at(x - span.first));
-            return true;
+            unsigned ends = 0;
+            for (int h = 0; h < 2; ++h) {
+                const __m256i inside = _mm256_and_si256(
+                    _mm256_and_si256(_mm256_cmpgt_epi64(uLimit, us[h]), _mm256_cmpgt_epi64(us[h], belowZero)),
+                    _mm256_and_si256(_mm256_cmpgt_epi64(vLimit, vs[h]), _mm256_cmpgt_epi64(vs[h], belowZero)));
+                ends |= static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(inside))) << 4 * h;
+            }
+            const __m256i whole = _mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(steps)),
+                                                     _mm256_set1_epi32(PerspectiveSpanPixels));
+            const unsigned which = ends & (ends << 1 | unsigned{this->inside(places[0])}) &
+                                   static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(whole))) &
+                                   ((1u << segments) - 1);
+            if (which == 0) return 0u;
+            __m256i u[2], v[2];
+            SixteenPixels::segmentsBetween(places[0].u16, us, u);
+            SixteenPixels::segmentsBetween(places[0].v16, vs, v);
+            sixteens.drawSegments(span.row, span.depth, x, counts, which, u, v, span.spanDepth.at(x - span.first));
+            return which;
         });
     }
 #endif
