@@ -49,11 +49,13 @@ public:
     KELMIRA_AVX2 void drawSegments(uint8_t* row, uint32_t* depth, int x, const int (&counts)[Batch], unsigned which,
                                    const __m256i (&u)[2], const __m256i (&v)[2], int32_t z) const {
         const Plan plan(*this, u, v);
-        const unsigned windowed = m_windows ? which & plan.fitting : 0;
-        if ((windowed & ~plan.threeRows) == windowed)
-            drawPlanned<2>(row, depth, x, counts, which, windowed, plan, u, v, z);
+        Groups groups{row, depth, x, z, which, m_windows ? which & plan.fitting : 0, {}};
+        for (int i = 0, k = 0; i < Batch; k += counts[i], ++i) groups.starts[i] = k;
+        const bool threeRows = groups.windowed & plan.threeRows;
+        if (m_zeroIsTransparent)
+            m_to555Layout ? drawPlanned<true, true>(groups, plan, u, v, threeRows) : drawPlanned<true, false>(groups, plan, u, v, threeRows);
         else
-            drawPlanned<3>(row, depth, x, counts, which, windowed, plan, u, v, z);
+            m_to555Layout ? drawPlanned<false, true>(groups, plan, u, v, threeRows) : drawPlanned<false, false>(groups, plan, u, v, threeRows);
     }
 
     // Eight segments of sixteen pixels from a place whose 16.16 coordinate is first to the
@@ -139,43 +141,66 @@ private:
         }
     }
 
-    // The batch's segments as drawSegments says, those that windowed names out of windows
-    // of Rows rows, the others' texels read one by one.
-    template <int Rows>
-    KELMIRA_AVX2 void drawPlanned(uint8_t* row, uint32_t* depth, int x, const int (&counts)[Batch], unsigned which,
-                                  unsigned windowed, const Plan& plan, const __m256i (&u)[2], const __m256i (&v)[2],
-                                  int32_t z) const {
+    // Where the segments of a batch go: from column x with the inverse depth z there, segment
+    // i starts[i] pixels on, those which names drawn, those windowed names out of windows.
+    struct Groups {
+        uint8_t* row;
+        uint32_t* depth;
+        int x;
+        int32_t z;
+        unsigned which, windowed;
+        int starts[Batch];
+    };
+
+    template <bool ZeroIsTransparent, bool To555Layout>
+    KELMIRA_AVX2 void drawPlanned(const Groups& groups, const Plan& plan, const __m256i (&u)[2], const __m256i (&v)[2],
+                                  bool threeRows) const {
+        if (threeRows)
+            drawWindowed<3, ZeroIsTransparent, To555Layout>(groups, plan, u, v);
+        else
+            drawWindowed<2, ZeroIsTransparent, To555Layout>(groups, plan, u, v);
+    }
+
+    // The batch's segments as drawSegments says, out of windows of Rows rows where they fit,
+    // the others' texels read one by one.
+    template <int Rows, bool ZeroIsTransparent, bool To555Layout>
+    KELMIRA_AVX2 void drawWindowed(const Groups& groups, const Plan& plan, const __m256i (&u)[2], const __m256i (&v)[2]) const {
         alignas(32) int32_t uLanes[2][Batch], vLanes[2][Batch];
         for (int k = 0; k < 2; ++k) {
             _mm256_store_si256(reinterpret_cast<__m256i*>(uLanes[k]), u[k]);
             _mm256_store_si256(reinterpret_cast<__m256i*>(vLanes[k]), v[k]);
         }
-        for (int i = 0; which >> i; x += counts[i], z += times(static_cast<uint32_t>(counts[i]), m_zStep), ++i) {
-            if (!(which >> i & 1)) continue;
-            const __m256i zLanes[2] = {_mm256_add_epi32(_mm256_set1_epi32(z), m_zLanes[0]),
-                                       _mm256_add_epi32(_mm256_set1_epi32(z), m_zLanes[1])};
+        const __m256i evenPixels = m_evenPixels, zLanes0 = m_zLanes[0], zLanes1 = m_zLanes[1];
+        const __m256i pickBytes = _mm256_set1_epi16(0x0202), secondByte = _mm256_set1_epi16(0x0100);
+        const uint16_t* texels = m_texels;
+        for (unsigned left = groups.which; left; left &= left - 1) {
+            const int i = __builtin_ctz(left), x = groups.x + groups.starts[i];
+            const __m256i z = _mm256_set1_epi32(groups.z + times(static_cast<uint32_t>(groups.starts[i]), m_zStep));
+            const __m256i zLanes[2] = {_mm256_add_epi32(z, zLanes0), _mm256_add_epi32(z, zLanes1)};
             const __m256i du = _mm256_set1_epi32(uLanes[1][i]), dv = _mm256_set1_epi32(vLanes[1][i]);
-            if (windowed >> i & 1) {
-                const __m256i offsets = wholes(bothHalves(plan.uFromWindow[i]), du);
-                const __m256i rows = wholes(bothHalves(plan.vFromWindow[i]), dv);
-                const __m256i picks = _mm256_add_epi16(_mm256_mullo_epi16(offsets, _mm256_set1_epi16(0x0202)),
-                                                       _mm256_set1_epi16(0x0100));
-                __m256i texels = _mm256_shuffle_epi8(windowPair(plan.windows[0][0][i], plan.windows[0][1][i]), picks);
+            __m256i pixels;
+            if (groups.windowed >> i & 1) {
+                const __m256i offsets = wholes(bothHalves(plan.uFromWindow[i]), du, evenPixels);
+                const __m256i picks = _mm256_or_si256(_mm256_mullo_epi16(offsets, pickBytes), secondByte);
+                pixels = _mm256_shuffle_epi8(windowPair(texels, plan.windows[0][0][i], plan.windows[0][1][i]), picks);
+                const __m256i rows = wholes(bothHalves(plan.vFromWindow[i]), dv, evenPixels);
                 for (int r = 1; r < Rows; ++r)
-                    texels = _mm256_blendv_epi8(
-                        texels, _mm256_shuffle_epi8(windowPair(plan.windows[r][0][i], plan.windows[r][1][i]), picks),
+                    pixels = _mm256_blendv_epi8(
+                        pixels, _mm256_shuffle_epi8(windowPair(texels, plan.windows[r][0][i], plan.windows[r][1][i]), picks),
                         _mm256_cmpgt_epi16(rows, _mm256_set1_epi16(static_cast<int16_t>(r - 1))));
-                drawGroup(row, depth, x, texels, zLanes);
             } else {
-                drawGroup(row, depth, x, texelsAt(uLanes[0][i], du, vLanes[0][i], dv), zLanes);
+                pixels = texelsAt(uLanes[0][i], du, vLanes[0][i], dv);
             }
+            drawGroup<ZeroIsTransparent, To555Layout>(groups.row, groups.depth, x, pixels, zLanes);
         }
     }
 
     // The sixteen pixels from column x of the texels given in pixel order and the inverse
     // depths in zLanes: those that pass the depth test and are not transparent written
     // under masks, or whole where all are.
-    KELMIRA_AVX2 __attribute__((always_inline)) void drawGroup(uint8_t* row, uint32_t* depth, int x, __m256i pixels, const __m256i (&zLanes)[2]) const {
+    template <bool ZeroIsTransparent, bool To555Layout>
+    static KELMIRA_AVX2 __attribute__((always_inline)) void drawGroup(uint8_t* row, uint32_t* depth, int x, __m256i pixels,
+                                                                      const __m256i (&zLanes)[2]) {
         __m256i stored[2], skip[2];
         auto* depths = reinterpret_cast<__m256i*>(depth + x);
         for (int h = 0; h < 2; ++h) {
@@ -184,14 +209,14 @@ private:
             skip[h] = _mm256_cmpgt_epi32(
                 stored[h], _mm256_add_epi32(zLanes[h], _mm256_srli_epi32(zLanes[h], DepthToleranceShift)));
         }
-        if (m_zeroIsTransparent) {
+        if (ZeroIsTransparent) {
             // The transparent pixels keep their depths too: the pixels' mask widened to the depths'.
             const __m256i skipPixels =
                 _mm256_or_si256(inPixelOrder(skip[0], skip[1]), _mm256_cmpeq_epi16(pixels, _mm256_setzero_si256()));
             skip[0] = _mm256_cvtepi16_epi32(_mm256_castsi256_si128(skipPixels));
             skip[1] = _mm256_cvtepi16_epi32(_mm256_extracti128_si256(skipPixels, 1));
         }
-        if (m_to555Layout) pixels = spanrows::to555Lanes(pixels);
+        if (To555Layout) pixels = spanrows::to555Lanes(pixels);
         auto* out = reinterpret_cast<__m256i*>(row + 2 * static_cast<ptrdiff_t>(x));
         const __m256i either = _mm256_or_si256(skip[0], skip[1]);
         if (_mm256_testz_si256(either, either)) {  // every pixel drawn, as in most groups
@@ -214,15 +239,15 @@ private:
     }
     // The whole parts of first + j step on the sixteen pixels j in pixel order, as 16-bit
     // lanes, where they are below 2^15 (first's halves as bothHalves puts them).
-    KELMIRA_AVX2 __m256i wholes(__m256i first, __m256i step) const {
-        const __m256i even = _mm256_add_epi32(first, _mm256_mullo_epi32(m_evenPixels, step));
+    static KELMIRA_AVX2 __m256i wholes(__m256i first, __m256i step, __m256i evenPixels) {
+        const __m256i even = _mm256_add_epi32(first, _mm256_mullo_epi32(evenPixels, step));
         return _mm256_blend_epi16(_mm256_srli_epi32(even, 16), _mm256_add_epi32(even, step), 0xAA);
     }
     // The windows at the offsets first and second, in the low and the high 128-bit half.
-    KELMIRA_AVX2 __m256i windowPair(int32_t first, int32_t second) const {
+    static KELMIRA_AVX2 __m256i windowPair(const uint16_t* texels, int32_t first, int32_t second) {
         return _mm256_inserti128_si256(
-            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m_texels + first))),
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_texels + second)), 1);
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + first))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + second)), 1);
     }
     // The 32-bit lanes of pixels 0 .. 7 and 8 .. 15 as 16-bit ones in pixel order: packing
     // keeps to each 128-bit half, the quarters then go back in order.
