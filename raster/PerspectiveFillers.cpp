@@ -373,7 +373,8 @@ public:
 #endif
         forEachSegment(across, first, last, drawScalar(span), [&across](const int (&ends)[Batch], int segments, Place* places) {
             for (int i = 0; i < segments; ++i) places[i] = across.placeAt(ends[i]);
-        }, [](int, int, const int (&)[Batch], const int (&)[Batch], const Place*) { return 0u; });
+        }, [](int, int, const int (&)[Batch], const int (&)[Batch], const Place*) { return 0u; },
+        [](int, int, Place&) { return false; });
     }
 
 private:
@@ -388,14 +389,16 @@ private:
     // segment's length and the places at its ends (placesAt(ends, segments, places)), whose
     // divisions do not wait for one another, then the pixels, of which batch(x, segments,
     // steps, counts, places) may draw the first sixteen of some segments, those it gives
-    // (bit i, segment i). A segment's far end is the next one's first pixel; the span's
-    // last segment takes its last pixel too.
-    template <typename Draw, typename Places, typename DrawBatch>
+    // (bit i, segment i). A batch of the longest segments with more of the span after it
+    // wholeBatch(x, k, from) may draw at once from pixel k of the span, given the place
+    // there and moving it to the batch's far end. A segment's far end is the next one's
+    // first pixel; the span's last segment takes its last pixel too.
+    template <typename Draw, typename Places, typename DrawBatch, typename WholeBatch>
 #if defined(__GNUC__)
     __attribute__((always_inline))  // so that the AVX2 form's batch is inlined too
 #endif
     void forEachSegment(const Across& across, int first, int last, Draw&& draw, Places&& placesAt,
-                        DrawBatch&& batch) const {
+                        DrawBatch&& batch, WholeBatch&& wholeBatch) const {
         Place places[Batch + 1];
         int steps[Batch] = {}, counts[Batch] = {}, ends[Batch];  // lanes of ends past the batch repeat its last
         places[0] = across.placeAt(0);
@@ -403,6 +406,10 @@ private:
             // Where the whole batch takes the longest segments, one test says so.
             const bool longest = across.longestSegmentsFrom(x - first, Batch * PerspectiveSpanPixels);
             const bool whole = longest && last - x > Batch * PerspectiveSpanPixels;  // the span going on past the batch
+            if (whole && wholeBatch(x, x - first, places[0])) {
+                x += Batch * PerspectiveSpanPixels;
+                continue;
+            }
             int segments = 0;
             if (whole) {
                 for (; segments < Batch; ++segments) {
@@ -421,11 +428,6 @@ private:
             }
             placesAt(ends, segments, places + 1);
             const unsigned drawn = batch(x, segments, steps, counts, places);
-            if (whole && drawn == (1u << Batch) - 1) {
-                x += Batch * PerspectiveSpanPixels;
-                places[0] = places[Batch];
-                continue;
-            }
             for (int i = 0; i < segments; x += counts[i], ++i) {
                 const int done = drawn >> i & 1 ? PerspectiveSpanPixels : 0;
                 if (done == counts[i]) continue;
@@ -484,6 +486,13 @@ private:
             SixteenPixels::segmentsBetween(places[0].v16, vs, v);
             sixteens.drawSegments(span.row, span.depth, x, counts, which, u, v, span.spanDepth.at(x - span.first));
             return which;
+        }, [&](int x, int k, Place& from) KELMIRA_AVX2 {
+            __m256i u[2], v[2];
+            if (!this->inside(from) || !across.wholeBatchInside(k, from, m_uLimit16, m_vLimit16, u, v)) return false;
+            constexpr int Sixteens[Batch] = {16, 16, 16, 16, 16, 16, 16, 16};
+            static_assert(PerspectiveSpanPixels == 16, "segments of sixteen pixels");
+            sixteens.drawSegments(span.row, span.depth, x, Sixteens, (1u << Batch) - 1, u, v, span.spanDepth.at(k));
+            return true;
         });
     }
 #endif
@@ -527,6 +536,40 @@ private:
             }
         }
 #endif
+        // Where the eight segments of sixteen pixels from pixel k, whose first place is from,
+        // end inside the pixmap, u and v below their limits (16.16): each one's first
+        // coordinate and its step in u and in v, as SixteenPixels::segmentsBetween gives them,
+        // and from moved to the last one's far end. The places come out of the lanes as
+        // placeAt gives them: truncated toward zero, so inside where above -1 and below the
+        // limit (NaN is not).
+        KELMIRA_AVX2 bool wholeBatchInside(int k, Place& from, uint64_t uLimit16, uint64_t vLimit16, __m256i (&u)[2],
+                                           __m256i (&v)[2]) const {
+            const __m256d below = _mm256_set1_pd(-1.0);
+            const __m256d uLimit = _mm256_set1_pd(double(uLimit16)), vLimit = _mm256_set1_pd(double(vLimit16));
+            __m128i us[2], vs[2];
+            __m256d inside = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+            for (int h = 0; h < 2; ++h) {
+                const __m256d kd = _mm256_add_pd(_mm256_set1_pd(double(k)),
+                                                 h ? _mm256_setr_pd(80, 96, 112, 128) : _mm256_setr_pd(16, 32, 48, 64));
+                const auto along = [&kd](double first, double step) KELMIRA_AVX2 {
+                    return _mm256_add_pd(_mm256_set1_pd(first), _mm256_mul_pd(_mm256_set1_pd(step), kd));
+                };
+                const __m256d r = _mm256_div_pd(
+                    _mm256_set1_pd(1.0), _mm256_max_pd(along(m_w, m_dw), _mm256_set1_pd(double{depthspans::SmallestInverseDepth})));
+                const __m256d uh = _mm256_mul_pd(along(m_u, m_du), r), vh = _mm256_mul_pd(along(m_v, m_dv), r);
+                inside = _mm256_and_pd(inside, _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(uh, below, _CMP_GT_OQ),
+                                                                           _mm256_cmp_pd(uh, uLimit, _CMP_LT_OQ)),
+                                                             _mm256_and_pd(_mm256_cmp_pd(vh, below, _CMP_GT_OQ),
+                                                                           _mm256_cmp_pd(vh, vLimit, _CMP_LT_OQ))));
+                us[h] = _mm256_cvttpd_epi32(uh);
+                vs[h] = _mm256_cvttpd_epi32(vh);
+            }
+            if (_mm256_movemask_pd(inside) != 0xF) return false;
+            perspectivesixteens::SixteenPixels::segmentsTo(from.u16, _mm256_setr_m128i(us[0], us[1]), u);
+            perspectivesixteens::SixteenPixels::segmentsTo(from.v16, _mm256_setr_m128i(vs[0], vs[1]), v);
+            from = {_mm_extract_epi32(us[1], 3), _mm_extract_epi32(vs[1], 3)};
+            return true;
+        }
         // Whether every segment of the pixels k .. k + pixels takes the longest length.
         bool longestSegmentsFrom(int k, int pixels) const {
             const double w = m_w + m_dw * k;

@@ -63,8 +63,12 @@ public:
     // [0, 2^31)): each one's first coordinate and its step, (end - first) / 16 truncated.
     static KELMIRA_AVX2 void segmentsBetween(int64_t first, const __m256i (&ends)[2], __m256i (&segments)[2]) {
         const __m256i lowHalves = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
-        const __m256i to = _mm256_permute2x128_si256(_mm256_permutevar8x32_epi32(ends[0], lowHalves),
-                                                     _mm256_permutevar8x32_epi32(ends[1], lowHalves), 0x20);
+        segmentsTo(first, _mm256_permute2x128_si256(_mm256_permutevar8x32_epi32(ends[0], lowHalves),
+                                                    _mm256_permutevar8x32_epi32(ends[1], lowHalves), 0x20),
+                   segments);
+    }
+    // The same from the far ends in 32-bit lanes.
+    static KELMIRA_AVX2 void segmentsTo(int64_t first, __m256i to, __m256i (&segments)[2]) {
         const __m256i from = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(to, _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6)),
                                                 _mm256_set1_epi32(static_cast<int32_t>(first)), 0x01);
         const __m256i difference = _mm256_sub_epi32(to, from);
