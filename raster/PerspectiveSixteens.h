@@ -36,6 +36,8 @@ public:
         m_evenPixels = _mm256_slli_epi32(m_lane, 1);
         m_zLanes[0] = _mm256_mullo_epi32(m_lane, _mm256_set1_epi32(zStep));
         m_zLanes[1] = _mm256_add_epi32(m_zLanes[0], _mm256_set1_epi32(times(8, zStep)));
+        m_zGroupStep = _mm256_set1_epi32(times(16, zStep));
+        m_pickBytes = _mm256_set1_epi16(0x0202);
         m_indexOfWholes = _mm256_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(width) << 16) | 1));
         m_lastStart = _mm256_set1_epi32(static_cast<int32_t>(width - WindowTexels));
         m_lastWindow = _mm256_set1_epi32(static_cast<int32_t>(width * height - WindowTexels));
@@ -166,7 +168,8 @@ private:
     }
 
     // The batch's segments as drawSegments says, out of windows of Rows rows where they fit,
-    // the others' texels read one by one.
+    // the others' texels read one by one. Where all eight are drawn out of windows, as
+    // most batches are, they lie one after another (only the last may be longer).
     template <int Rows, bool ZeroIsTransparent, bool To555Layout>
     KELMIRA_AVX2 void drawWindowed(const Groups& groups, const Plan& plan, const __m256i (&u)[2], const __m256i (&v)[2]) const {
         alignas(32) int32_t uLanes[2][Batch], vLanes[2][Batch];
@@ -174,30 +177,49 @@ private:
             _mm256_store_si256(reinterpret_cast<__m256i*>(uLanes[k]), u[k]);
             _mm256_store_si256(reinterpret_cast<__m256i*>(vLanes[k]), v[k]);
         }
-        const __m256i evenPixels = m_evenPixels, zLanes0 = m_zLanes[0], zLanes1 = m_zLanes[1];
-        const __m256i pickBytes = _mm256_set1_epi16(0x0202), secondByte = _mm256_set1_epi16(0x0100);
-        const uint16_t* texels = m_texels;
-        for (unsigned left = groups.which; left; left &= left - 1) {
-            const int i = __builtin_ctz(left), x = groups.x + groups.starts[i];
-            const __m256i z = _mm256_set1_epi32(groups.z + times(static_cast<uint32_t>(groups.starts[i]), m_zStep));
-            const __m256i zLanes[2] = {_mm256_add_epi32(z, zLanes0), _mm256_add_epi32(z, zLanes1)};
-            const __m256i du = _mm256_set1_epi32(uLanes[1][i]), dv = _mm256_set1_epi32(vLanes[1][i]);
-            __m256i pixels;
-            if (groups.windowed >> i & 1) {
-                const __m256i offsets = wholes(bothHalves(plan.uFromWindow[i]), du, evenPixels);
-                const __m256i picks = _mm256_or_si256(_mm256_mullo_epi16(offsets, pickBytes), secondByte);
-                pixels = _mm256_shuffle_epi8(windowPair(texels, plan.windows[0][0][i], plan.windows[0][1][i]), picks);
-                const __m256i rows = wholes(bothHalves(plan.vFromWindow[i]), dv, evenPixels);
-                for (int r = 1; r < Rows; ++r)
-                    pixels = _mm256_blendv_epi8(
-                        pixels, _mm256_shuffle_epi8(windowPair(texels, plan.windows[r][0][i], plan.windows[r][1][i]), picks),
-                        _mm256_cmpgt_epi16(rows, _mm256_set1_epi16(static_cast<int16_t>(r - 1))));
-            } else {
-                pixels = texelsAt(uLanes[0][i], du, vLanes[0][i], dv);
+        const Picking picking{m_texels, m_evenPixels, m_pickBytes};
+        constexpr unsigned All = (1u << Batch) - 1;
+        if (groups.which == All && groups.windowed == All) {
+            const __m256i z = _mm256_set1_epi32(groups.z);
+            __m256i zLanes[2] = {_mm256_add_epi32(z, m_zLanes[0]), _mm256_add_epi32(z, m_zLanes[1])};
+            for (int i = 0; i < Batch; ++i) {
+                const __m256i pixels = picking.template of<Rows>(plan, i, _mm256_set1_epi32(uLanes[1][i]), _mm256_set1_epi32(vLanes[1][i]));
+                drawGroup<ZeroIsTransparent, To555Layout>(groups.row, groups.depth, groups.x + 16 * i, pixels, zLanes);
+                for (__m256i& lane : zLanes) lane = _mm256_add_epi32(lane, m_zGroupStep);
             }
-            drawGroup<ZeroIsTransparent, To555Layout>(groups.row, groups.depth, x, pixels, zLanes);
+            return;
+        }
+        for (unsigned left = groups.which; left; left &= left - 1) {
+            const int i = __builtin_ctz(left);
+            const __m256i z = _mm256_set1_epi32(groups.z + times(static_cast<uint32_t>(groups.starts[i]), m_zStep));
+            const __m256i zLanes[2] = {_mm256_add_epi32(z, m_zLanes[0]), _mm256_add_epi32(z, m_zLanes[1])};
+            const __m256i du = _mm256_set1_epi32(uLanes[1][i]), dv = _mm256_set1_epi32(vLanes[1][i]);
+            const __m256i pixels = groups.windowed >> i & 1 ? picking.template of<Rows>(plan, i, du, dv)
+                                                            : texelsAt(uLanes[0][i], du, vLanes[0][i], dv);
+            drawGroup<ZeroIsTransparent, To555Layout>(groups.row, groups.depth, groups.x + groups.starts[i], pixels, zLanes);
         }
     }
+
+    // Texels out of a plan's windows.
+    struct Picking {
+        const uint16_t* texels;
+        __m256i evenPixels, pickBytes;
+
+        // Segment i's sixteen by its steps du and dv, in pixel order: byte picks 2 k and
+        // 2 k + 1 of texel k of a window out of each row's, each pixel's from its own row.
+        template <int Rows>
+        KELMIRA_AVX2 __attribute__((always_inline)) __m256i of(const Plan& plan, int i, __m256i du, __m256i dv) const {
+            const __m256i offsets = wholes(bothHalves(plan.uFromWindow[i]), du, evenPixels);
+            const __m256i picks = _mm256_or_si256(_mm256_mullo_epi16(offsets, pickBytes), _mm256_set1_epi16(0x0100));
+            __m256i pixels = _mm256_shuffle_epi8(windowPair(texels, plan.windows[0][0][i], plan.windows[0][1][i]), picks);
+            const __m256i rows = wholes(bothHalves(plan.vFromWindow[i]), dv, evenPixels);
+            for (int r = 1; r < Rows; ++r)
+                pixels = _mm256_blendv_epi8(
+                    pixels, _mm256_shuffle_epi8(windowPair(texels, plan.windows[r][0][i], plan.windows[r][1][i]), picks),
+                    _mm256_cmpgt_epi16(rows, _mm256_set1_epi16(static_cast<int16_t>(r - 1))));
+            return pixels;
+        }
+    };
 
     // The sixteen pixels from column x of the texels given in pixel order and the inverse
     // depths in zLanes: those that pass the depth test and are not transparent written
@@ -290,7 +312,8 @@ private:
     bool m_zeroIsTransparent, m_to555Layout;
     bool m_windows;  // whether rows hold a window
     int32_t m_width, m_zStep;
-    __m256i m_lane, m_evenPixels, m_zLanes[2], m_indexOfWholes;
+    __m256i m_lane, m_evenPixels, m_zLanes[2], m_zGroupStep, m_indexOfWholes;
+    __m256i m_pickBytes;  // 0x0202 in each 16-bit lane: a multiplier, never folded into shifts
     __m256i m_lastStart, m_lastWindow;  // the last column a window starts on, the offset of the last window
 };
 
