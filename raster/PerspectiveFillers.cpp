@@ -459,36 +459,40 @@ private:
         static_assert(SixteenPixels::Batch == Batch, "a batch of segments at once");
         const SixteenPixels sixteens(m_texture.texels, m_texture.width, m_texture.height, m_texture.zeroIsTransparent,
                                      span.spanDepth.step, span.to555Layout);
-        __m256i us[2], vs[2];  // the places of a batch's segments' far ends
+        unsigned endsInside = 0;  // of a batch's segments' far ends, a bit each
+        __m256i us, vs;           // their places, where inside
         forEachSegment(across, first, last, drawScalar(span),
-                       [&](const int (&ends)[Batch], int, Place* places) KELMIRA_AVX2 { across.placesAt(ends, places, us, vs); },
-                       [&](int x, int segments, const int (&steps)[Batch], const int (&counts)[Batch], const Place* places)
+                       [&](const int (&ends)[Batch], int, Place* places) KELMIRA_AVX2 {
+            __m256d u[2], v[2];
+            across.quotientsAt(ends, u, v);
+            endsInside = insideLanes(u, v);
+            us = Across::truncated(u);
+            vs = Across::truncated(v);
+            Across::store(u, v, places);
+        }, [&](int x, int segments, const int (&steps)[Batch], const int (&counts)[Batch], const Place* places)
                            KELMIRA_AVX2 {
-            // The far ends inside, four to a register, then the segments of sixteen pixels
-            // whose first pixels are too.
-            const __m256i uLimit = _mm256_set1_epi64x(static_cast<int64_t>(m_uLimit16));
-            const __m256i vLimit = _mm256_set1_epi64x(static_cast<int64_t>(m_vLimit16)), belowZero = _mm256_set1_epi64x(-1);
-            unsigned ends = 0;
-            for (int h = 0; h < 2; ++h) {
-                const __m256i inside = _mm256_and_si256(
-                    _mm256_and_si256(_mm256_cmpgt_epi64(uLimit, us[h]), _mm256_cmpgt_epi64(us[h], belowZero)),
-                    _mm256_and_si256(_mm256_cmpgt_epi64(vLimit, vs[h]), _mm256_cmpgt_epi64(vs[h], belowZero)));
-                ends |= static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(inside))) << 4 * h;
-            }
+            // The segments of sixteen pixels whose places are inside at both ends.
             const __m256i whole = _mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(steps)),
                                                      _mm256_set1_epi32(PerspectiveSpanPixels));
-            const unsigned which = ends & (ends << 1 | unsigned{this->inside(places[0])}) &
+            const unsigned which = endsInside & (endsInside << 1 | unsigned{this->inside(places[0])}) &
                                    static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(whole))) &
                                    ((1u << segments) - 1);
             if (which == 0) return 0u;
             __m256i u[2], v[2];
-            SixteenPixels::segmentsBetween(places[0].u16, us, u);
-            SixteenPixels::segmentsBetween(places[0].v16, vs, v);
+            SixteenPixels::segmentsTo(places[0].u16, us, u);
+            SixteenPixels::segmentsTo(places[0].v16, vs, v);
             sixteens.drawSegments(span.row, span.depth, x, counts, which, u, v, span.spanDepth.at(x - span.first));
             return which;
         }, [&](int x, int k, Place& from) KELMIRA_AVX2 {
             __m256i u[2], v[2];
-            if (!this->inside(from) || !across.wholeBatchInside(k, from, m_uLimit16, m_vLimit16, u, v)) return false;
+            if (!this->inside(from)) return false;
+            __m256d uq[2], vq[2];
+            across.quotientsFrom(k, uq, vq);
+            if (insideLanes(uq, vq) != (1u << Batch) - 1) return false;
+            const __m256i uEnds = Across::truncated(uq), vEnds = Across::truncated(vq);
+            SixteenPixels::segmentsTo(from.u16, uEnds, u);
+            SixteenPixels::segmentsTo(from.v16, vEnds, v);
+            from = {_mm256_extract_epi32(uEnds, 7), _mm256_extract_epi32(vEnds, 7)};
             constexpr int Sixteens[Batch] = {16, 16, 16, 16, 16, 16, 16, 16};
             static_assert(PerspectiveSpanPixels == 16, "segments of sixteen pixels");
             sixteens.drawSegments(span.row, span.depth, x, Sixteens, (1u << Batch) - 1, u, v, span.spanDepth.at(k));
@@ -517,59 +521,34 @@ private:
             return {fixed((m_u + m_du * k) * r), fixed((m_v + m_dv * k) * r)};
         }
 #if defined(KELMIRA_AVX2)
-        // placeAt of the eight pixels k[0..8), four at a time, as one at a time; u and v of
-        // the first four and of the last four in the 64-bit lanes of us and vs too.
-        KELMIRA_AVX2 void placesAt(const int (&k)[Batch], Place* places, __m256i (&us)[2], __m256i (&vs)[2]) const {
+        // u and v (16.16, before placeAt truncates them) at the eight pixels k[0..8) and at
+        // the far ends of the eight segments of sixteen pixels from pixel k, four at a time
+        // as placeAt takes them one at a time.
+        KELMIRA_AVX2 void quotientsAt(const int (&k)[Batch], __m256d (&u)[2], __m256d (&v)[2]) const {
+            for (int h = 0; h < 2; ++h)
+                quotients(_mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(k + 4 * h))), u[h], v[h]);
+        }
+        KELMIRA_AVX2 void quotientsFrom(int k, __m256d (&u)[2], __m256d (&v)[2]) const {
+            static_assert(PerspectiveSpanPixels == 16, "the segments' far ends");
+            const __m256d from = _mm256_set1_pd(double(k));
+            quotients(_mm256_add_pd(from, _mm256_setr_pd(16, 32, 48, 64)), u[0], v[0]);
+            quotients(_mm256_add_pd(from, _mm256_setr_pd(80, 96, 112, 128)), u[1], v[1]);
+        }
+        // The places of inside quotients, truncated toward zero as placeAt truncates them.
+        static KELMIRA_AVX2 __m256i truncated(const __m256d (&q)[2]) {
+            return _mm256_setr_m128i(_mm256_cvttpd_epi32(q[0]), _mm256_cvttpd_epi32(q[1]));
+        }
+        // The places of any quotients at places[0..8), as placeAt gives them.
+        static KELMIRA_AVX2 void store(const __m256d (&u)[2], const __m256d (&v)[2], Place* places) {
             for (int h = 0; h < 2; ++h) {
-                const __m256d kd = _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(k + 4 * h)));
-                const auto along = [&kd](double first, double step) KELMIRA_AVX2 {
-                    return _mm256_add_pd(_mm256_set1_pd(first), _mm256_mul_pd(_mm256_set1_pd(step), kd));
-                };
-                const __m256d r = _mm256_div_pd(
-                    _mm256_set1_pd(1.0), _mm256_max_pd(along(m_w, m_dw), _mm256_set1_pd(double{depthspans::SmallestInverseDepth})));
-                const __m256i u = us[h] = fixedLanes(_mm256_mul_pd(along(m_u, m_du), r));
-                const __m256i v = vs[h] = fixedLanes(_mm256_mul_pd(along(m_v, m_dv), r));
-                const __m256i evenPlaces = _mm256_unpacklo_epi64(u, v), oddPlaces = _mm256_unpackhi_epi64(u, v);
+                const __m256i us = fixedLanes(u[h]), vs = fixedLanes(v[h]);
+                const __m256i evenPlaces = _mm256_unpacklo_epi64(us, vs), oddPlaces = _mm256_unpackhi_epi64(us, vs);
                 auto* out = reinterpret_cast<__m256i*>(places + 4 * h);
                 _mm256_storeu_si256(out, _mm256_permute2x128_si256(evenPlaces, oddPlaces, 0x20));
                 _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(evenPlaces, oddPlaces, 0x31));
             }
         }
 #endif
-        // Where the eight segments of sixteen pixels from pixel k, whose first place is from,
-        // end inside the pixmap, u and v below their limits (16.16): each one's first
-        // coordinate and its step in u and in v, as SixteenPixels::segmentsBetween gives them,
-        // and from moved to the last one's far end. The places come out of the lanes as
-        // placeAt gives them: truncated toward zero, so inside where above -1 and below the
-        // limit (NaN is not).
-        KELMIRA_AVX2 bool wholeBatchInside(int k, Place& from, uint64_t uLimit16, uint64_t vLimit16, __m256i (&u)[2],
-                                           __m256i (&v)[2]) const {
-            const __m256d below = _mm256_set1_pd(-1.0);
-            const __m256d uLimit = _mm256_set1_pd(double(uLimit16)), vLimit = _mm256_set1_pd(double(vLimit16));
-            __m128i us[2], vs[2];
-            __m256d inside = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-            for (int h = 0; h < 2; ++h) {
-                const __m256d kd = _mm256_add_pd(_mm256_set1_pd(double(k)),
-                                                 h ? _mm256_setr_pd(80, 96, 112, 128) : _mm256_setr_pd(16, 32, 48, 64));
-                const auto along = [&kd](double first, double step) KELMIRA_AVX2 {
-                    return _mm256_add_pd(_mm256_set1_pd(first), _mm256_mul_pd(_mm256_set1_pd(step), kd));
-                };
-                const __m256d r = _mm256_div_pd(
-                    _mm256_set1_pd(1.0), _mm256_max_pd(along(m_w, m_dw), _mm256_set1_pd(double{depthspans::SmallestInverseDepth})));
-                const __m256d uh = _mm256_mul_pd(along(m_u, m_du), r), vh = _mm256_mul_pd(along(m_v, m_dv), r);
-                inside = _mm256_and_pd(inside, _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(uh, below, _CMP_GT_OQ),
-                                                                           _mm256_cmp_pd(uh, uLimit, _CMP_LT_OQ)),
-                                                             _mm256_and_pd(_mm256_cmp_pd(vh, below, _CMP_GT_OQ),
-                                                                           _mm256_cmp_pd(vh, vLimit, _CMP_LT_OQ))));
-                us[h] = _mm256_cvttpd_epi32(uh);
-                vs[h] = _mm256_cvttpd_epi32(vh);
-            }
-            if (_mm256_movemask_pd(inside) != 0xF) return false;
-            perspectivesixteens::SixteenPixels::segmentsTo(from.u16, _mm256_setr_m128i(us[0], us[1]), u);
-            perspectivesixteens::SixteenPixels::segmentsTo(from.v16, _mm256_setr_m128i(vs[0], vs[1]), v);
-            from = {_mm_extract_epi32(us[1], 3), _mm_extract_epi32(vs[1], 3)};
-            return true;
-        }
         // Whether every segment of the pixels k .. k + pixels takes the longest length.
         bool longestSegmentsFrom(int k, int pixels) const {
             const double w = m_w + m_dw * k;
@@ -596,6 +575,15 @@ private:
             return static_cast<int64_t>(std::min(Held, std::max(-Held, u16)));
         }
 #if defined(KELMIRA_AVX2)
+        KELMIRA_AVX2 void quotients(__m256d k, __m256d& u, __m256d& v) const {
+            const auto along = [&k](double first, double step) KELMIRA_AVX2 {
+                return _mm256_add_pd(_mm256_set1_pd(first), _mm256_mul_pd(_mm256_set1_pd(step), k));
+            };
+            const __m256d r = _mm256_div_pd(
+                _mm256_set1_pd(1.0), _mm256_max_pd(along(m_w, m_dw), _mm256_set1_pd(double{depthspans::SmallestInverseDepth})));
+            u = _mm256_mul_pd(along(m_u, m_du), r);
+            v = _mm256_mul_pd(along(m_v, m_dv), r);
+        }
         // fixed in lanes: held as max and min hold it (NaN to -Held), truncated, and the
         // whole number, below 2^51, read out of the bits of its sum with 1.5 * 2^52.
         static KELMIRA_AVX2 __m256i fixedLanes(__m256d u16) {
@@ -614,6 +602,22 @@ private:
         if (n == PerspectiveSpanPixels) return (to - from) / PerspectiveSpanPixels;
         return n > 0 ? (to - from) / n : 0;
     }
+#if defined(KELMIRA_AVX2)
+    // inside of the places of eight quotients, a bit each: truncated toward zero, they are
+    // inside where above -1 and below the limit (NaN is not).
+    KELMIRA_AVX2 unsigned insideLanes(const __m256d (&u)[2], const __m256d (&v)[2]) const {
+        const __m256d below = _mm256_set1_pd(-1.0);
+        const __m256d uLimit = _mm256_set1_pd(double(m_uLimit16)), vLimit = _mm256_set1_pd(double(m_vLimit16));
+        unsigned lanes = 0;
+        for (int h = 0; h < 2; ++h) {
+            const __m256d inside = _mm256_and_pd(
+                _mm256_and_pd(_mm256_cmp_pd(u[h], below, _CMP_GT_OQ), _mm256_cmp_pd(u[h], uLimit, _CMP_LT_OQ)),
+                _mm256_and_pd(_mm256_cmp_pd(v[h], below, _CMP_GT_OQ), _mm256_cmp_pd(v[h], vLimit, _CMP_LT_OQ)));
+            lanes |= static_cast<unsigned>(_mm256_movemask_pd(inside)) << 4 * h;
+        }
+        return lanes;
+    }
+#endif
     // u and v in [0, width) and [0, height): one unsigned comparison each.
     bool inside(const Place& p) const {
         return static_cast<uint64_t>(p.u16) < m_uLimit16 && static_cast<uint64_t>(p.v16) < m_vLimit16;
