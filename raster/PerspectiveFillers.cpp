@@ -371,10 +371,16 @@ public:
             }
         }
 #endif
-        forEachSegment(across, first, last, drawScalar(span), [&across](const int (&ends)[Batch], int segments, Place* places) {
-            for (int i = 0; i < segments; ++i) places[i] = across.placeAt(ends[i]);
-        }, [](int, int, const int (&)[Batch], const int (&)[Batch], const Place*) { return 0u; },
-        [](int, int, Place&) { return false; });
+        // The segments one at a time, batch after batch.
+        Place places[Batch + 1];
+        places[0] = across.placeAt(0);
+        Layout batch;
+        for (int x = first; x <= last; x += batch.pixels) {
+            layOut(across, first, last, x, batch);
+            for (int i = 0; i < batch.segments; ++i) places[i + 1] = across.placeAt(batch.ends[i]);
+            drawSegments(batch, places, 0, drawScalar(span));
+            places[0] = places[batch.segments];
+        }
     }
 
 private:
@@ -382,62 +388,61 @@ private:
     static constexpr bool WithSixteens = std::is_same_v<Light, PlainTexture> && std::is_same_v<Inside, NearestInside>;
 
     class Across;
+    struct Place;
     static constexpr int Batch = 8;  // segments
-    // The segments of the span first..last, as draw(x, count, coordinates, inside): count
-    // pixels from column x, the coordinates from one place to the next, inside when both
-    // places lie inside the pixmap. The span goes in batches of segments: first every
-    // segment's length and the places at its ends (placesAt(ends, segments, places)), whose
-    // divisions do not wait for one another, then the pixels, of which batch(x, segments,
-    // steps, counts, places) may draw the first sixteen of some segments, those it gives
-    // (bit i, segment i). A batch of the longest segments with more of the span after it
-    // wholeBatch(x, k, from) may draw at once from pixel k of the span, given the place
-    // there and moving it to the batch's far end. A segment's far end is the next one's
-    // first pixel; the span's last segment takes its last pixel too.
-    template <typename Draw, typename Places, typename DrawBatch, typename WholeBatch>
-#if defined(__GNUC__)
-    __attribute__((always_inline))  // so that the AVX2 form's batch is inlined too
-#endif
-    void forEachSegment(const Across& across, int first, int last, Draw&& draw, Places&& placesAt,
-                        DrawBatch&& batch, WholeBatch&& wholeBatch) const {
-        Place places[Batch + 1];
-        int steps[Batch] = {}, counts[Batch] = {}, ends[Batch];  // lanes of ends past the batch repeat its last
-        places[0] = across.placeAt(0);
-        for (int x = first; x <= last;) {
-            // Where the whole batch takes the longest segments, one test says so.
-            const bool longest = across.longestSegmentsFrom(x - first, Batch * PerspectiveSpanPixels);
-            const bool whole = longest && last - x > Batch * PerspectiveSpanPixels;  // the span going on past the batch
-            if (whole && wholeBatch(x, x - first, places[0])) {
-                x += Batch * PerspectiveSpanPixels;
-                continue;
+    // The span goes in batches of segments: first every segment's length and the places at
+    // its ends, whose divisions do not wait for one another, then the pixels. A batch from
+    // column x (pixel x - first of the span): its segments' steps, the pixels each draws
+    // (steps, and one more for the span's last segment, whose far end is the span's last
+    // pixel; any other's is the next one's first pixel) and the pixels of the span where
+    // they end; whether they are Batch of the longest segments with more of the span after
+    // them, and the pixels of them all.
+    struct Layout {
+        int x = 0, segments = 0, pixels = 0;
+        bool whole = false;
+        int steps[Batch] = {}, counts[Batch] = {}, ends[Batch] = {};  // ends past the batch repeat its last
+    };
+    void layOut(const Across& across, int first, int last, int x, Layout& batch) const {
+        batch.x = x;
+        // Where the whole batch takes the longest segments, one test says so.
+        const bool longest = across.longestSegmentsFrom(x - first, Batch * PerspectiveSpanPixels);
+        batch.whole = longest && last - x > Batch * PerspectiveSpanPixels;
+        if (batch.whole) {
+            for (int i = 0; i < Batch; ++i) {
+                batch.steps[i] = batch.counts[i] = PerspectiveSpanPixels;
+                batch.ends[i] = x - first + (i + 1) * PerspectiveSpanPixels;
             }
-            int segments = 0;
-            if (whole) {
-                for (; segments < Batch; ++segments) {
-                    steps[segments] = counts[segments] = PerspectiveSpanPixels;
-                    ends[segments] = x - first + (segments + 1) * PerspectiveSpanPixels;
-                }
-            } else {
-                for (int at = x; segments < Batch && at <= last; ++segments) {
-                    const int n = std::min(longest ? PerspectiveSpanPixels : across.segmentPixels(at - first), last - at);
-                    steps[segments] = n;
-                    counts[segments] = at + n == last ? n + 1 : n;
-                    at += counts[segments];
-                }
-                for (int i = 0, k = x - first; i < segments; k += counts[i], ++i) ends[i] = k + steps[i];
-                std::fill(ends + segments, ends + Batch, ends[segments - 1]);
-            }
-            placesAt(ends, segments, places + 1);
-            const unsigned drawn = batch(x, segments, steps, counts, places);
-            for (int i = 0; i < segments; x += counts[i], ++i) {
-                const int done = drawn >> i & 1 ? PerspectiveSpanPixels : 0;
-                if (done == counts[i]) continue;
-                const Place& from = places[i];
-                const Place& to = places[i + 1];
-                const int64_t du = step(from.u16, to.u16, steps[i]), dv = step(from.v16, to.v16, steps[i]);
-                draw(x + done, counts[i] - done, SegmentCoordinates{from.u16 + done * du, from.v16 + done * dv, du, dv},
-                     inside(from) && inside(to));
-            }
-            places[0] = places[segments];
+            batch.segments = Batch;
+            batch.pixels = Batch * PerspectiveSpanPixels;
+            return;
+        }
+        int segments = 0, at = x;
+        for (; segments < Batch && at <= last; ++segments) {
+            const int n = std::min(longest ? PerspectiveSpanPixels : across.segmentPixels(at - first), last - at);
+            batch.steps[segments] = n;
+            batch.counts[segments] = at + n == last ? n + 1 : n;
+            batch.ends[segments] = at - first + n;
+            at += batch.counts[segments];
+        }
+        std::fill(batch.ends + segments, batch.ends + Batch, batch.ends[segments - 1]);
+        batch.segments = segments;
+        batch.pixels = at - x;
+    }
+
+    // The segments of a batch from places[0 .. segments], as draw(x, count, coordinates,
+    // inside): count pixels from column x, the coordinates from one place to the next,
+    // inside when both places lie inside the pixmap; but the first sixteen pixels of those
+    // drawn names (bit i, segment i), drawn already.
+    template <typename Draw>
+    void drawSegments(const Layout& batch, const Place* places, unsigned drawn, Draw&& draw) const {
+        for (int i = 0, x = batch.x; i < batch.segments; x += batch.counts[i], ++i) {
+            const int done = drawn >> i & 1 ? PerspectiveSpanPixels : 0;
+            if (done == batch.counts[i]) continue;
+            const Place& from = places[i];
+            const Place& to = places[i + 1];
+            const int64_t du = step(from.u16, to.u16, batch.steps[i]), dv = step(from.v16, to.v16, batch.steps[i]);
+            draw(x + done, batch.counts[i] - done, SegmentCoordinates{from.u16 + done * du, from.v16 + done * dv, du, dv},
+                 inside(from) && inside(to));
         }
     }
 
@@ -453,52 +458,61 @@ private:
 
 #if defined(KELMIRA_AVX2)
     // The segments of sixteen pixels inside the pixmap sixteen at a time, the others, and
-    // the last pixel of the span's last segment, as above.
+    // the last pixel of the span's last segment, as above. Each batch's divisions go ahead
+    // of the batch before it, so that they are done when it comes to be drawn.
     KELMIRA_AVX2 void drawWithSixteens(SpanPixels<Light>& span, const Across& across, int first, int last) const {
         using perspectivesixteens::SixteenPixels;
         static_assert(SixteenPixels::Batch == Batch, "a batch of segments at once");
         const SixteenPixels sixteens(m_texture.texels, m_texture.width, m_texture.height, m_texture.zeroIsTransparent,
                                      span.spanDepth.step, span.to555Layout);
-        unsigned endsInside = 0;  // of a batch's segments' far ends, a bit each
-        __m256i us, vs;           // their places, where inside
-        forEachSegment(across, first, last, drawScalar(span),
-                       [&](const int (&ends)[Batch], int, Place* places) KELMIRA_AVX2 {
-            __m256d u[2], v[2];
-            across.quotientsAt(ends, u, v);
-            endsInside = insideLanes(u, v);
-            us = Across::truncated(u);
-            vs = Across::truncated(v);
-            Across::store(u, v, places);
-        }, [&](int x, int segments, const int (&steps)[Batch], const int (&counts)[Batch], const Place* places)
-                           KELMIRA_AVX2 {
-            // The segments of sixteen pixels whose places are inside at both ends.
-            const __m256i whole = _mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(steps)),
-                                                     _mm256_set1_epi32(PerspectiveSpanPixels));
-            const unsigned which = endsInside & (endsInside << 1 | unsigned{this->inside(places[0])}) &
-                                   static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(whole))) &
-                                   ((1u << segments) - 1);
-            if (which == 0) return 0u;
+        Layout batches[2];
+        Quotients quotients[2];  // u and v at the far ends of the batch's segments
+        const auto divide = [&](int x, int next) KELMIRA_AVX2 {
+            layOut(across, first, last, x, batches[next]);
+            if (batches[next].whole)
+                across.quotientsFrom(x - first, quotients[next].u, quotients[next].v);
+            else
+                across.quotientsAt(batches[next].ends, quotients[next].u, quotients[next].v);
+        };
+        Place from = across.placeAt(0);
+        divide(first, 0);
+        for (int now = 0;; now ^= 1) {
+            const Layout& batch = batches[now];
+            const Quotients& q = quotients[now];
+            const bool more = batch.x + batch.pixels <= last;
+            if (more) divide(batch.x + batch.pixels, now ^ 1);
+            const unsigned endsInside = insideLanes(q.u, q.v);
+            const __m256i us = Across::truncated(q.u), vs = Across::truncated(q.v);
             __m256i u[2], v[2];
-            SixteenPixels::segmentsTo(places[0].u16, us, u);
-            SixteenPixels::segmentsTo(places[0].v16, vs, v);
-            sixteens.drawSegments(span.row, span.depth, x, counts, which, u, v, span.spanDepth.at(x - span.first));
-            return which;
-        }, [&](int x, int k, Place& from) KELMIRA_AVX2 {
-            __m256i u[2], v[2];
-            if (!this->inside(from)) return false;
-            __m256d uq[2], vq[2];
-            across.quotientsFrom(k, uq, vq);
-            if (insideLanes(uq, vq) != (1u << Batch) - 1) return false;
-            const __m256i uEnds = Across::truncated(uq), vEnds = Across::truncated(vq);
-            SixteenPixels::segmentsTo(from.u16, uEnds, u);
-            SixteenPixels::segmentsTo(from.v16, vEnds, v);
-            from = {_mm256_extract_epi32(uEnds, 7), _mm256_extract_epi32(vEnds, 7)};
-            constexpr int Sixteens[Batch] = {16, 16, 16, 16, 16, 16, 16, 16};
-            static_assert(PerspectiveSpanPixels == 16, "segments of sixteen pixels");
-            sixteens.drawSegments(span.row, span.depth, x, Sixteens, (1u << Batch) - 1, u, v, span.spanDepth.at(k));
-            return true;
-        });
+            if (batch.whole && endsInside == (1u << Batch) - 1 && inside(from)) {
+                SixteenPixels::segmentsTo(from.u16, us, u);
+                SixteenPixels::segmentsTo(from.v16, vs, v);
+                sixteens.drawSegments(span.row, span.depth, batch.x, batch.counts, (1u << Batch) - 1, u, v,
+                                      span.spanDepth.at(batch.x - first));
+                from = {_mm256_extract_epi32(us, 7), _mm256_extract_epi32(vs, 7)};
+            } else {
+                // The segments of sixteen pixels whose places are inside at both ends, then the others.
+                Place places[Batch + 1];
+                places[0] = from;
+                Across::store(q.u, q.v, places + 1);
+                unsigned whole = 0;
+                for (int i = 0; i < batch.segments; ++i) whole |= unsigned{batch.steps[i] == PerspectiveSpanPixels} << i;
+                const unsigned which = endsInside & (endsInside << 1 | unsigned{inside(from)}) & whole;
+                if (which) {
+                    SixteenPixels::segmentsTo(from.u16, us, u);
+                    SixteenPixels::segmentsTo(from.v16, vs, v);
+                    sixteens.drawSegments(span.row, span.depth, batch.x, batch.counts, which, u, v,
+                                          span.spanDepth.at(batch.x - first));
+                }
+                drawSegments(batch, places, which, drawScalar(span));
+                from = places[batch.segments];
+            }
+            if (!more) break;
+        }
     }
+    struct Quotients {
+        __m256d u[2], v[2];
+    };
 #endif
 
     // u and v at a pixel of the span, in 16.16 texels, with the sampler's offset.
@@ -525,8 +539,10 @@ private:
         // the far ends of the eight segments of sixteen pixels from pixel k, four at a time
         // as placeAt takes them one at a time.
         KELMIRA_AVX2 void quotientsAt(const int (&k)[Batch], __m256d (&u)[2], __m256d (&v)[2]) const {
+            // Set lane by lane: a load of all four would wait for the stores that have just
+            // written them one by one.
             for (int h = 0; h < 2; ++h)
-                quotients(_mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(k + 4 * h))), u[h], v[h]);
+                quotients(_mm256_cvtepi32_pd(_mm_setr_epi32(k[4 * h], k[4 * h + 1], k[4 * h + 2], k[4 * h + 3])), u[h], v[h]);
         }
         KELMIRA_AVX2 void quotientsFrom(int k, __m256d (&u)[2], __m256d (&v)[2]) const {
             static_assert(PerspectiveSpanPixels == 16, "the segments' far ends");
