@@ -51,8 +51,7 @@ public:
     KELMIRA_AVX2 void drawSegments(uint8_t* row, uint32_t* depth, int x, const int (&counts)[Batch], unsigned which,
                                    const __m256i (&u)[2], const __m256i (&v)[2], int32_t z) const {
         const Plan plan(*this, u, v);
-        Groups groups{row, depth, x, z, which, m_windows ? which & plan.fitting : 0, {}};
-        for (int i = 0, k = 0; i < Batch; k += counts[i], ++i) groups.starts[i] = k;
+        const Groups groups{row, depth, x, z, which, m_windows ? which & plan.fitting : 0, counts};
         const bool threeRows = groups.windowed & plan.threeRows;
         if (m_zeroIsTransparent)
             m_to555Layout ? drawPlanned<true, true>(groups, plan, u, v, threeRows) : drawPlanned<true, false>(groups, plan, u, v, threeRows);
@@ -147,15 +146,16 @@ private:
         }
     }
 
-    // Where the segments of a batch go: from column x with the inverse depth z there, segment
-    // i starts[i] pixels on, those which names drawn, those windowed names out of windows.
+    // Where the segments of a batch go: from column x with the inverse depth z there, one
+    // after another, segment i counts[i] pixels long; those which names drawn, those
+    // windowed names out of windows.
     struct Groups {
         uint8_t* row;
         uint32_t* depth;
         int x;
         int32_t z;
         unsigned which, windowed;
-        int starts[Batch];
+        const int (&counts)[Batch];
     };
 
     template <bool ZeroIsTransparent, bool To555Layout>
@@ -180,23 +180,28 @@ private:
         const Picking picking{m_texels, m_evenPixels, m_pickBytes};
         constexpr unsigned All = (1u << Batch) - 1;
         if (groups.which == All && groups.windowed == All) {
-            const __m256i z = _mm256_set1_epi32(groups.z);
+            // Copies, which the stores cannot alias.
+            uint8_t* const row = groups.row;
+            uint32_t* const depth = groups.depth;
+            const __m256i z = _mm256_set1_epi32(groups.z), zGroupStep = m_zGroupStep;
             __m256i zLanes[2] = {_mm256_add_epi32(z, m_zLanes[0]), _mm256_add_epi32(z, m_zLanes[1])};
-            for (int i = 0; i < Batch; ++i) {
+            for (int i = 0, x = groups.x; i < Batch; ++i, x += 16) {
                 const __m256i pixels = picking.template of<Rows>(plan, i, _mm256_set1_epi32(uLanes[1][i]), _mm256_set1_epi32(vLanes[1][i]));
-                drawGroup<ZeroIsTransparent, To555Layout>(groups.row, groups.depth, groups.x + 16 * i, pixels, zLanes);
-                for (__m256i& lane : zLanes) lane = _mm256_add_epi32(lane, m_zGroupStep);
+                drawGroup<ZeroIsTransparent, To555Layout>(row, depth, x, pixels, zLanes);
+                for (__m256i& lane : zLanes) lane = _mm256_add_epi32(lane, zGroupStep);
             }
             return;
         }
+        int starts[Batch];
+        for (int i = 0, k = 0; i < Batch; k += groups.counts[i], ++i) starts[i] = k;
         for (unsigned left = groups.which; left; left &= left - 1) {
             const int i = __builtin_ctz(left);
-            const __m256i z = _mm256_set1_epi32(groups.z + times(static_cast<uint32_t>(groups.starts[i]), m_zStep));
+            const __m256i z = _mm256_set1_epi32(groups.z + times(static_cast<uint32_t>(starts[i]), m_zStep));
             const __m256i zLanes[2] = {_mm256_add_epi32(z, m_zLanes[0]), _mm256_add_epi32(z, m_zLanes[1])};
             const __m256i du = _mm256_set1_epi32(uLanes[1][i]), dv = _mm256_set1_epi32(vLanes[1][i]);
             const __m256i pixels = groups.windowed >> i & 1 ? picking.template of<Rows>(plan, i, du, dv)
                                                             : texelsAt(uLanes[0][i], du, vLanes[0][i], dv);
-            drawGroup<ZeroIsTransparent, To555Layout>(groups.row, groups.depth, groups.x + groups.starts[i], pixels, zLanes);
+            drawGroup<ZeroIsTransparent, To555Layout>(groups.row, groups.depth, groups.x + starts[i], pixels, zLanes);
         }
     }
 
