@@ -504,7 +504,16 @@ private:
                     sixteens.drawSegments(span.row, span.depth, batch.x, batch.counts, which, u, v,
                                           span.spanDepth.at(batch.x - first));
                 }
-                drawSegments(batch, places, which, drawScalar(span));
+                // The rest of a segment inside, sixteen pixels or fewer, as the first of a group.
+                drawSegments(batch, places, which, [&](int x, int count, const SegmentCoordinates& c, bool inside)
+                                                       KELMIRA_AVX2 {
+                    if (inside && count <= PerspectiveSpanPixels)
+                        sixteens.drawFirst(span.row, span.depth, x, count, static_cast<uint32_t>(c.u16),
+                                           static_cast<uint32_t>(c.du16), static_cast<uint32_t>(c.v16),
+                                           static_cast<uint32_t>(c.dv16), span.spanDepth.at(x - first));
+                    else
+                        drawScalar(span)(x, count, c, inside);
+                });
                 from = places[batch.segments];
             }
             if (!more) break;

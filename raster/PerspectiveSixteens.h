@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #if defined(KELMIRA_AVX2)
 
@@ -57,6 +58,45 @@ public:
             m_to555Layout ? drawPlanned<true, true>(groups, plan, u, v, threeRows) : drawPlanned<true, false>(groups, plan, u, v, threeRows);
         else
             m_to555Layout ? drawPlanned<false, true>(groups, plan, u, v, threeRows) : drawPlanned<false, false>(groups, plan, u, v, threeRows);
+    }
+
+    // The first count (1 to 16) pixels of a group from column x as drawSegments draws a
+    // segment's, from (u, v) by (du, dv) inside the pixmap, no other pixel, depth or texel
+    // read or written: the depths under masks of lanes, the pixels of pairs of lanes and
+    // the odd one last.
+    KELMIRA_AVX2 void drawFirst(uint8_t* row, uint32_t* depth, int x, int count, uint32_t u, uint32_t du, uint32_t v,
+                                uint32_t dv, int32_t z) const {
+        __m256i pixels = texelsAt(static_cast<int32_t>(u), _mm256_set1_epi32(static_cast<int32_t>(du)),
+                                  static_cast<int32_t>(v), _mm256_set1_epi32(static_cast<int32_t>(dv)), count - 1);
+        auto* depths = reinterpret_cast<int*>(depth + x);
+        __m256i zLanes[2], skip[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m256i within = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - 8 * h), m_lane);
+            zLanes[h] = _mm256_add_epi32(_mm256_set1_epi32(z), m_zLanes[h]);
+            const __m256i stored = _mm256_maskload_epi32(depths + 8 * h, within);
+            skip[h] = _mm256_or_si256(
+                _mm256_cmpgt_epi32(stored, _mm256_add_epi32(zLanes[h], _mm256_srli_epi32(zLanes[h], DepthToleranceShift))),
+                _mm256_andnot_si256(within, _mm256_set1_epi32(-1)));
+        }
+        __m256i skipPixels = inPixelOrder(skip[0], skip[1]);
+        if (m_zeroIsTransparent) {
+            skipPixels = _mm256_or_si256(skipPixels, _mm256_cmpeq_epi16(pixels, _mm256_setzero_si256()));
+            skip[0] = _mm256_cvtepi16_epi32(_mm256_castsi256_si128(skipPixels));
+            skip[1] = _mm256_cvtepi16_epi32(_mm256_extracti128_si256(skipPixels, 1));
+        }
+        for (int h = 0; h < 2; ++h)
+            _mm256_maskstore_epi32(depths + 8 * h, _mm256_andnot_si256(skip[h], _mm256_set1_epi32(-1)), zLanes[h]);
+        if (m_to555Layout) pixels = spanrows::to555Lanes(pixels);
+        auto* pairs = reinterpret_cast<int*>(row + 2 * static_cast<ptrdiff_t>(x));
+        const __m256i wholePairs = _mm256_cmpgt_epi32(_mm256_set1_epi32(count / 2), m_lane);
+        _mm256_maskstore_epi32(pairs, wholePairs,
+                               _mm256_blendv_epi8(pixels, _mm256_maskload_epi32(pairs, wholePairs), skipPixels));
+        if (count % 2) {
+            alignas(32) uint16_t drawn[16], skipped[16];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(drawn), pixels);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(skipped), skipPixels);
+            if (!skipped[count - 1]) std::memcpy(row + 2 * static_cast<ptrdiff_t>(x + count - 1), &drawn[count - 1], 2);
+        }
     }
 
     // Eight segments of sixteen pixels from a place whose 16.16 coordinate is first to the
@@ -287,11 +327,11 @@ private:
     }
 
     // The sixteen texels at (u >> 16, v >> 16) of pixels j, u = first u + j du and so v, in
-    // pixel order, read one by one.
-    KELMIRA_AVX2 __m256i texelsAt(int32_t firstU, __m256i du, int32_t firstV, __m256i dv) const {
+    // pixel order, read one by one; those past pixel last that of pixel last.
+    KELMIRA_AVX2 __m256i texelsAt(int32_t firstU, __m256i du, int32_t firstV, __m256i dv, int last = 15) const {
         alignas(32) int32_t at[16];
         for (int h = 0; h < 2; ++h) {
-            const __m256i pixel = _mm256_add_epi32(m_lane, _mm256_set1_epi32(8 * h));
+            const __m256i pixel = _mm256_min_epi32(_mm256_add_epi32(m_lane, _mm256_set1_epi32(8 * h)), _mm256_set1_epi32(last));
             const __m256i u = _mm256_add_epi32(_mm256_set1_epi32(firstU), _mm256_mullo_epi32(pixel, du));
             const __m256i v = _mm256_add_epi32(_mm256_set1_epi32(firstV), _mm256_mullo_epi32(pixel, dv));
             // v's whole part in the high 16 bits, u's in the low: times (width, 1), summed.
