@@ -327,10 +327,11 @@ private:
     }
 
     // The sixteen texels at (u >> 16, v >> 16) of pixels j, u = first u + j du and so v, in
-    // pixel order, read one by one; those past pixel last that of pixel last.
+    // pixel order, read one by one; those past pixel last that of pixel last, or none where
+    // that is one of the first eight.
     KELMIRA_AVX2 __m256i texelsAt(int32_t firstU, __m256i du, int32_t firstV, __m256i dv, int last = 15) const {
         alignas(32) int32_t at[16];
-        for (int h = 0; h < 2; ++h) {
+        for (int h = 0; h < (last < 8 ? 1 : 2); ++h) {
             const __m256i pixel = _mm256_min_epi32(_mm256_add_epi32(m_lane, _mm256_set1_epi32(8 * h)), _mm256_set1_epi32(last));
             const __m256i u = _mm256_add_epi32(_mm256_set1_epi32(firstU), _mm256_mullo_epi32(pixel, du));
             const __m256i v = _mm256_add_epi32(_mm256_set1_epi32(firstV), _mm256_mullo_epi32(pixel, dv));
@@ -338,8 +339,8 @@ private:
             const __m256i wholes = _mm256_or_si256(_mm256_andnot_si256(_mm256_set1_epi32(0xFFFF), v), _mm256_srli_epi32(u, 16));
             _mm256_store_si256(reinterpret_cast<__m256i*>(at + 8 * h), _mm256_madd_epi16(wholes, m_indexOfWholes));
         }
-        __m128i half[2];
-        for (int h = 0; h < 2; ++h) {
+        __m128i half[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
+        for (int h = 0; h < (last < 8 ? 1 : 2); ++h) {
             const int32_t* i = at + 8 * h;
             half[h] = _mm_cvtsi32_si128(m_texels[i[0]]);
             half[h] = _mm_insert_epi16(half[h], m_texels[i[1]], 1);
