@@ -457,16 +457,20 @@ private:
     }
 
 #if defined(KELMIRA_AVX2)
-    // The segments of sixteen pixels inside the pixmap sixteen at a time, the others, and
-    // the last pixel of the span's last segment, as above. Each batch's divisions go ahead
-    // of the batch before it, so that they are done when it comes to be drawn.
+    // The segments of sixteen pixels inside the pixmap sixteen at a time, the rest of those
+    // inside (the span's last pixels) as the first pixels of a group, the others as above.
+    // Each batch's divisions go ahead of the batch before it, so that they are done when it
+    // comes to be drawn.
     KELMIRA_AVX2 void drawWithSixteens(SpanPixels<Light>& span, const Across& across, int first, int last) const {
         using perspectivesixteens::SixteenPixels;
         static_assert(SixteenPixels::Batch == Batch, "a batch of segments at once");
         const SixteenPixels sixteens(m_texture.texels, m_texture.width, m_texture.height, m_texture.zeroIsTransparent,
                                      span.spanDepth.step, span.to555Layout);
+        struct Quotients {
+            __m256d u[2], v[2];  // at the far ends of a batch's segments
+        };
         Layout batches[2];
-        Quotients quotients[2];  // u and v at the far ends of the batch's segments
+        Quotients quotients[2];
         const auto divide = [&](int x, int next) KELMIRA_AVX2 {
             layOut(across, first, last, x, batches[next]);
             if (batches[next].whole)
@@ -484,7 +488,7 @@ private:
             const unsigned endsInside = insideLanes(q.u, q.v);
             const __m256i us = Across::truncated(q.u), vs = Across::truncated(q.v);
             __m256i u[2], v[2];
-            if (batch.whole && endsInside == (1u << Batch) - 1 && inside(from)) {
+            if (batch.whole && endsInside == (1u << Batch) - 1 && inside(from)) {  // all eight as groups
                 SixteenPixels::segmentsTo(from.u16, us, u);
                 SixteenPixels::segmentsTo(from.v16, vs, v);
                 sixteens.drawSegments(span.row, span.depth, batch.x, batch.counts, (1u << Batch) - 1, u, v,
@@ -519,9 +523,6 @@ private:
             if (!more) break;
         }
     }
-    struct Quotients {
-        __m256d u[2], v[2];
-    };
 #endif
 
     // u and v at a pixel of the span, in 16.16 texels, with the sampler's offset.
@@ -600,6 +601,7 @@ private:
             return static_cast<int64_t>(std::min(Held, std::max(-Held, u16)));
         }
 #if defined(KELMIRA_AVX2)
+        // u and v at the pixels in the lanes of k.
         KELMIRA_AVX2 void quotients(__m256d k, __m256d& u, __m256d& v) const {
             const auto along = [&k](double first, double step) KELMIRA_AVX2 {
                 return _mm256_add_pd(_mm256_set1_pd(first), _mm256_mul_pd(_mm256_set1_pd(step), k));

@@ -100,15 +100,8 @@ public:
     }
 
     // Eight segments of sixteen pixels from a place whose 16.16 coordinate is first to the
-    // coordinates of their far ends, in the 64-bit lanes of ends (inside the pixmap, so in
-    // [0, 2^31)): each one's first coordinate and its step, (end - first) / 16 truncated.
-    static KELMIRA_AVX2 void segmentsBetween(int64_t first, const __m256i (&ends)[2], __m256i (&segments)[2]) {
-        const __m256i lowHalves = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
-        segmentsTo(first, _mm256_permute2x128_si256(_mm256_permutevar8x32_epi32(ends[0], lowHalves),
-                                                    _mm256_permutevar8x32_epi32(ends[1], lowHalves), 0x20),
-                   segments);
-    }
-    // The same from the far ends in 32-bit lanes.
+    // coordinates of their far ends, in the lanes of to (inside the pixmap, so in [0, 2^31)):
+    // each one's first coordinate and its step, (end - first) / 16 truncated.
     static KELMIRA_AVX2 void segmentsTo(int64_t first, __m256i to, __m256i (&segments)[2]) {
         const __m256i from = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(to, _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6)),
                                                 _mm256_set1_epi32(static_cast<int32_t>(first)), 0x01);
@@ -198,6 +191,8 @@ private:
         const int (&counts)[Batch];
     };
 
+    // The batch out of windows of three rows where a segment drawn out of windows takes
+    // three, else of two.
     template <bool ZeroIsTransparent, bool To555Layout>
     KELMIRA_AVX2 void drawPlanned(const Groups& groups, const Plan& plan, const __m256i (&u)[2], const __m256i (&v)[2],
                                   bool threeRows) const {
@@ -359,7 +354,7 @@ private:
     bool m_windows;  // whether rows hold a window
     int32_t m_width, m_zStep;
     __m256i m_lane, m_evenPixels, m_zLanes[2], m_zGroupStep, m_indexOfWholes;
-    __m256i m_pickBytes;  // 0x0202 in each 16-bit lane: a multiplier, never folded into shifts
+    __m256i m_pickBytes;  // 0x0202 in each 16-bit lane: a multiplier the compiler keeps one instruction
     __m256i m_lastStart, m_lastWindow;  // the last column a window starts on, the offset of the last window
 };
 
