@@ -131,8 +131,10 @@ struct SpanDepth {
     int32_t first, step;
 
     SpanDepth(double atFirst, double perPixel, int steps) {
-        const auto held = [](double w) {
-            return static_cast<int32_t>(std::clamp<int64_t>(floorToInt64(w * DepthScale), 1, DepthScale));
+        const auto held = [](double w) {  // floor(w DepthScale) held to [1, DepthScale], NaN as 1
+            const double scaled = w * DepthScale;
+            if (!(scaled >= 1)) return 1;
+            return scaled < DepthScale ? static_cast<int32_t>(scaled) : static_cast<int32_t>(DepthScale);
         };
         first = held(atFirst);
         step = steps > 0 ? (held(atFirst + perPixel * steps) - first) / steps : 0;
