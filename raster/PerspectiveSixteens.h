@@ -25,9 +25,10 @@ public:
     // the signed 16-bit lanes of one multiply-add.
     static bool fit(int64_t width, int64_t height) { return width < (1 << 15) && height < (1 << 15); }
 
+    // fresh: the depths are not drawn into yet, read as 0.
     KELMIRA_AVX2 SixteenPixels(const uint16_t* texels, int64_t width, bool zeroIsTransparent,
-                               int32_t zStep, bool to555Layout)
-        : m_texels(texels), m_zeroIsTransparent(zeroIsTransparent), m_to555Layout(to555Layout) {
+                               int32_t zStep, bool fresh, bool to555Layout)
+        : m_texels(texels), m_zeroIsTransparent(zeroIsTransparent), m_fresh(fresh), m_to555Layout(to555Layout) {
         m_lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
         m_zLanes[0] = multiples(zStep);
         m_zLanes[1] = _mm256_add_epi32(m_zLanes[0], _mm256_set1_epi32(times(8, zStep)));
@@ -114,7 +115,7 @@ private:
         __m256i stored[2], skip[2];
         auto* depths = reinterpret_cast<__m256i*>(depth + x);
         for (int h = 0; h < 2; ++h) {
-            stored[h] = _mm256_loadu_si256(depths + h);
+            stored[h] = m_fresh ? _mm256_setzero_si256() : _mm256_loadu_si256(depths + h);
             // depthPasses in lanes: skipped where stored > z + z / 2^shift, all below 2^31.
             skip[h] = _mm256_cmpgt_epi32(
                 stored[h], _mm256_add_epi32(zLanes[h], _mm256_srli_epi32(zLanes[h], DepthToleranceShift)));
@@ -199,7 +200,7 @@ private:
     }
 
     const uint16_t* m_texels;
-    bool m_zeroIsTransparent, m_to555Layout;
+    bool m_zeroIsTransparent, m_fresh, m_to555Layout;
     uint32_t m_width;
     __m256i m_lane, m_zLanes[2], m_zGroupStep, m_indexOfWholes;
 };
