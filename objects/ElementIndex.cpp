@@ -88,6 +88,7 @@ bool ElementIndex::attach(const uint8_t* elements, uint32_t elementSize, uint32_
 }
 
 void ElementIndex::clear() {
+    m_pendingCount = 0;
     std::memset(m_nodes.get() + 1, 0, static_cast<size_t>(m_highest) * sizeof(Node));
     m_highest = 0;
     m_groups = 0;
@@ -110,6 +111,28 @@ bool ElementIndex::holds(uint32_t index, const void* element) const {
         case 8: return std::memcmp(elementAt(index), element, 8) == 0;
         case 12: return std::memcmp(elementAt(index), element, 12) == 0;
         default: return std::memcmp(elementAt(index), element, m_elementSize) == 0;
+    }
+}
+
+// Inlined into its callers: it is the whole of an add that shares.
+__attribute__((always_inline)) inline uint32_t ElementIndex::findPlaced(const void* element, uint32_t hash, Probe& probe) const {
+    probe.hash = hash;
+    // Ends: at most five eighths of the slots are taken, so some bucket has an empty one.
+    for (uint32_t b = homeOf(hash);; b = (b + 1) & m_bucketMask) {
+        const Bucket& bucket = m_buckets[b];
+        for (uint32_t lanes = lanesEqual(bucket.hash, hash); lanes != 0; lanes &= lanes - 1) {
+            const uint32_t lane = lowestLane(lanes);
+            const uint32_t leader = bucket.leader[lane];
+            if (leader != 0 && holds(leader, element)) {
+                probe.slot = b * SlotsPerBucket + lane;
+                return leader;
+            }
+        }
+        const uint32_t empty = lanesEqual(bucket.leader, 0);
+        if (empty != 0) {
+            probe.slot = b * SlotsPerBucket + lowestLane(empty);
+            return 0;
+        }
     }
 }
 
@@ -145,12 +168,44 @@ void ElementIndex::join(uint32_t index, uint32_t slot) {
 }
 
 void ElementIndex::insert(uint32_t index) {
+    placePending();
     Probe probe;
-    find(elementAt(index), probe);
-    insert(index, probe);
+    const uint8_t* element = elementAt(index);
+    findPlaced(element, hashOf(element), probe);
+    place(index, probe);
 }
 
 void ElementIndex::insert(uint32_t index, const Probe& probe) {
+    // What was placed since the probe may have moved slots or grown the table.
+    if (m_pendingCount != 0) {
+        insert(index);
+        return;
+    }
+    place(index, probe);
+}
+
+void ElementIndex::insertLater(uint32_t index) {
+    const uint32_t hash = hashOf(elementAt(index));
+    __builtin_prefetch(&m_buckets[homeOf(hash)], 1);
+    if (m_pendingCount == PendingCapacity) placeOldestPending();
+    const uint32_t k = (m_pendingFirst + m_pendingCount) % PendingCapacity;
+    m_pendingIndex[k] = index;
+    m_pendingHash[k] = hash;
+    ++m_pendingCount;
+}
+
+void ElementIndex::placeOldestPending() {
+    const uint32_t index = m_pendingIndex[m_pendingFirst];
+    const uint32_t hash = m_pendingHash[m_pendingFirst];
+    m_pendingFirst = (m_pendingFirst + 1) % PendingCapacity;
+    --m_pendingCount;
+    // Looked up all the same: an equal index placed meanwhile makes it join that group.
+    Probe probe;
+    findPlaced(elementAt(index), hash, probe);
+    place(index, probe);
+}
+
+void ElementIndex::place(uint32_t index, const Probe& probe) {
     if (index > m_highest) {
         // Nodes between are in no group until they are inserted themselves.
         std::memset(m_nodes.get() + m_highest + 1, 0, static_cast<size_t>(index - m_highest) * sizeof(Node));
@@ -171,10 +226,10 @@ void ElementIndex::insert(uint32_t index, const Probe& probe) {
         return;
     }
     grow();
-    place(probe.hash, index);
+    placeLeader(probe.hash, index);
 }
 
-void ElementIndex::place(uint32_t hash, uint32_t leader) {
+void ElementIndex::placeLeader(uint32_t hash, uint32_t leader) {
     uint32_t b = homeOf(hash);
     uint32_t empty;
     while ((empty = lanesEqual(m_buckets[b].leader, 0)) == 0) b = (b + 1) & m_bucketMask;
@@ -194,7 +249,7 @@ void ElementIndex::grow() {
     for (uint32_t b = 0; b < oldCount; ++b)
         for (uint32_t lanes = ~lanesEqual(copy[b].leader, 0) & 0xffu; lanes != 0; lanes &= lanes - 1) {
             const uint32_t lane = lowestLane(lanes);
-            place(copy[b].hash[lane], copy[b].leader[lane]);
+            placeLeader(copy[b].hash[lane], copy[b].leader[lane]);
         }
 }
 
@@ -228,6 +283,7 @@ void ElementIndex::erase(uint32_t slot) {
 }
 
 void ElementIndex::remove(uint32_t index) {
+    placePending();
     if (!isLeader(index)) {
         unlink(index);
         return;
@@ -248,26 +304,19 @@ void ElementIndex::remove(uint32_t index) {
     bucketAt(slot).leader[slot % SlotsPerBucket] = successor;
 }
 
+uint32_t ElementIndex::lowestWaiting(const void* element, uint32_t hash, uint32_t lowest) const {
+    for (uint32_t n = 0; n < m_pendingCount; ++n) {
+        const uint32_t k = (m_pendingFirst + n) % PendingCapacity;
+        const uint32_t index = m_pendingIndex[k];
+        if (m_pendingHash[k] == hash && (lowest == 0 || index < lowest) && holds(index, element)) lowest = index;
+    }
+    return lowest;
+}
+
 uint32_t ElementIndex::find(const void* element, Probe& probe) const {
     const uint32_t hash = hashOf(element);
-    probe.hash = hash;
-    // Ends: at most five eighths of the slots are taken, so some bucket has an empty one.
-    for (uint32_t b = homeOf(hash);; b = (b + 1) & m_bucketMask) {
-        const Bucket& bucket = m_buckets[b];
-        for (uint32_t lanes = lanesEqual(bucket.hash, hash); lanes != 0; lanes &= lanes - 1) {
-            const uint32_t lane = lowestLane(lanes);
-            const uint32_t leader = bucket.leader[lane];
-            if (leader != 0 && holds(leader, element)) {
-                probe.slot = b * SlotsPerBucket + lane;
-                return leader;
-            }
-        }
-        const uint32_t empty = lanesEqual(bucket.leader, 0);
-        if (empty != 0) {
-            probe.slot = b * SlotsPerBucket + lowestLane(empty);
-            return 0;
-        }
-    }
+    const uint32_t placed = findPlaced(element, hash, probe);
+    return m_pendingCount == 0 ? placed : lowestWaiting(element, hash, placed);
 }
 
 uint32_t ElementIndex::find(const void* element) const {

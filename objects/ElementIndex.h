@@ -17,6 +17,10 @@
 // is read in order, the table written in two ascending streams, and no element is hashed
 // again. Nodes, the largest table and room for the copy are allocated up front, so
 // keeping the index up to date never allocates.
+//
+// An index whose element its table adds as a new one, without a lookup, can be
+// inserted later: it waits in a short ring while its bucket is fetched, finds compare
+// the ring's hashes too, and any other change places everything waiting first.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +53,11 @@ public:
     // As insert, for an index whose bytes were just found with probe: a table that looks
     // an element up before adding it probes once.
     void insert(uint32_t index, const Probe& probe);
+    // As insert, for an index that no find needed to look up first: its bucket is fetched
+    // now and the index goes into the table some inserts later (or before the next other
+    // change), so that the wait for memory overlaps the work between. Finds see it
+    // meanwhile.
+    void insertLater(uint32_t index);
 
     // Starts fetching the bucket a find of element reads first: finds of several elements
     // known together overlap their waits for memory when all are fetched first.
@@ -59,6 +68,8 @@ public:
 
 private:
     static constexpr uint32_t SlotsPerBucket = 8;
+    // How many inserts an insertLater's fetch has to arrive before its index is placed.
+    static constexpr uint32_t PendingCapacity = 16;
 
     struct Node {
         uint32_t next;  // next member of the group, circular; 0: in no group
@@ -76,6 +87,17 @@ private:
     // Whether element index has element's bytes.
     bool holds(uint32_t index, const void* element) const;
     uint32_t homeOf(uint32_t hash) const { return hash & m_bucketMask; }
+    // find in the table alone, for an element whose hash is known.
+    uint32_t findPlaced(const void* element, uint32_t hash, Probe& probe) const;
+    // The lowest of lowest (0: none) and the pending indices holding element's bytes.
+    uint32_t lowestWaiting(const void* element, uint32_t hash, uint32_t lowest) const;
+    // insert(index, probe) with nothing pending.
+    void place(uint32_t index, const Probe& probe);
+    // Places the oldest pending index.
+    void placeOldestPending();
+    void placePending() {
+        while (m_pendingCount != 0) placeOldestPending();
+    }
     Bucket& bucketAt(uint32_t slot) const { return m_buckets[slot / SlotsPerBucket]; }
     // Joins index to the group whose leader the slot holds, keeping index order.
     void join(uint32_t index, uint32_t slot);
@@ -83,7 +105,7 @@ private:
     void linkBefore(uint32_t index, uint32_t member);
     void unlink(uint32_t index);
     // Puts a leader into the first free slot of its probe run; the group must be absent.
-    void place(uint32_t hash, uint32_t leader);
+    void placeLeader(uint32_t hash, uint32_t leader);
     // Empties a slot, moving a slot of a later bucket back into it wherever the slot's
     // probe run passed the bucket while it was full, so that no probe run breaks.
     void erase(uint32_t slot);
@@ -100,4 +122,9 @@ private:
     // The largest table, room for a copy of half of it, and one bucket more for alignment.
     LargeArray<Bucket> m_bucketStore;
     Bucket* m_buckets = nullptr;  // the first whole cache line of the store
+    // Indices from insertLater not yet in the table, a ring oldest first, and their hashes.
+    uint32_t m_pendingIndex[PendingCapacity] = {};
+    uint32_t m_pendingHash[PendingCapacity] = {};
+    uint32_t m_pendingFirst = 0;
+    uint32_t m_pendingCount = 0;
 };

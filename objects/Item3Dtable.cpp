@@ -44,18 +44,31 @@ int Item3Dtable::isValid() const { return m_valid; }
 
 uint32_t Item3Dtable::add(const void* element, int locked) {
     if (!m_valid) return 0;
-    // A locked element is never shared, but the probe still tells insert where it goes.
+    // A locked element is never shared: nothing to look up.
+    if (locked) return addNew(element, locked);
     ElementIndex::Probe probe;
     const uint32_t shared = m_index.find(element, probe);
-    if (!locked && shared != 0 && m_flags[shared] < MostShared) {
+    if (shared != 0 && m_flags[shared] < MostShared) {
         ++m_flags[shared];
         return shared;
     }
-    uint32_t index = allocate();
+    const uint32_t index = store(element, 1);
+    if (index != 0) m_index.insert(index, probe);
+    return index;
+}
+
+uint32_t Item3Dtable::addNew(const void* element, int locked) {
+    if (!m_valid) return 0;
+    const uint32_t index = store(element, locked ? LockedFlag : 1);
+    if (index != 0) m_index.insertLater(index);
+    return index;
+}
+
+inline uint32_t Item3Dtable::store(const void* element, uint8_t flag) {
+    const uint32_t index = allocate();
     if (index == 0) return 0;
-    m_flags[index] = locked ? LockedFlag : 1;
+    m_flags[index] = flag;
     std::memcpy(elementAt(index), element, m_elementSize);
-    m_index.insert(index, probe);
     elementsChanged();
     return index;
 }

@@ -35,6 +35,9 @@ public:
     // (only the lowest-indexed equal element is considered). Returns the index, or 0
     // when the table is full.
     virtual uint32_t add(const void* element, int locked);
+    // As add, for an element the caller knows no element in use holds: it is stored
+    // without a lookup, and its sharing index entry is written a few adds later.
+    uint32_t addNew(const void* element, int locked);
     // Starts fetching what an add of element will read first (see ElementIndex::prefetch).
     void prefetch(const void* element) const {
         if (m_valid) m_index.prefetch(element);
@@ -81,6 +84,9 @@ protected:
     void reindex();
 
 private:
+    // Takes a free element for element's bytes with the given flag, or returns 0 when
+    // full; the sharing index is the caller's to update.
+    uint32_t store(const void* element, uint8_t flag);
     uint8_t* elementAt(uint32_t index) const { return m_first + static_cast<size_t>(index - 1) * m_elementSize; }
     bool inUse(uint32_t index) const { return m_valid && index >= 1 && index <= m_capacity && m_flags[index] != FreeFlag; }
 

@@ -15,27 +15,35 @@ constexpr uint32_t CornerRun = 8;
 // Adds n <= CornerRun corners as addPairs does: all normals first (a model has few, so
 // their buckets are mostly at hand), then all positions, each pair's bucket fetched as
 // soon as its position is known, then all pairs; the positions' buckets are fetched
-// before the first of them is looked up.
+// before the first of them is looked up. A pair in use holds a reference on its position
+// and on its normal, so a corner whose position or normal was just made is a new pair:
+// it is stored without a lookup, its bucket fetched for later.
 uint32_t addCornerRun(VertexNormal3Dtable& table, const Vector3D* positions, const Vector3D* normals, uint32_t n,
                       int locked, int32_t* pairs) {
     vertex3Dtable& positionTable = *table.positionTable();
     vertex3Dtable& normalTable = *table.normalTable();
     VertexNormalPair corners[CornerRun];
+    bool made[CornerRun];
     for (uint32_t k = 0; k < n; ++k) positionTable.prefetch(&positions[k]);
     uint32_t withNormal = 0;
     for (; withNormal < n; ++withNormal) {
+        const uint32_t before = normalTable.count();
         corners[withNormal].normal = static_cast<int32_t>(normalTable.addVertex(normals[withNormal], locked));
         if (corners[withNormal].normal == 0) break;
+        made[withNormal] = normalTable.count() != before;
     }
     uint32_t withPosition = 0;
     for (; withPosition < withNormal; ++withPosition) {
+        const uint32_t before = positionTable.count();
         corners[withPosition].position = static_cast<int32_t>(positionTable.addVertex(positions[withPosition], locked));
         if (corners[withPosition].position == 0) break;
-        table.prefetch(&corners[withPosition]);
+        made[withPosition] = made[withPosition] || positionTable.count() != before;
+        if (!made[withPosition]) table.prefetch(&corners[withPosition]);
     }
     uint32_t added = 0;
     for (; added < withPosition; ++added) {
-        pairs[added] = static_cast<int32_t>(table.add(&corners[added], locked));
+        const VertexNormalPair* corner = &corners[added];
+        pairs[added] = static_cast<int32_t>(made[added] ? table.addNew(corner, locked) : table.add(corner, locked));
         if (pairs[added] == 0) break;
     }
     // The refused corner and those after it give back what they took, last first, so

@@ -1,6 +1,6 @@
 // The sharing index on its own: groups of equal words, the slot table's growth with the
-// groups, and removals that must leave every other group findable, also where buckets
-// filled up and passed their groups on to the next.
+// groups, removals that must leave every other group findable, also where buckets
+// filled up and passed their groups on to the next, and inserts put off until later.
 #include "objects/ElementIndex.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +76,39 @@ TEST(ElementIndex, RemovalsInAnyOrderKeepEveryOtherGroupFindable) {
         for (uint32_t other = 1; other <= Groups; ++other)
             ASSERT_EQ(index.find(&words[other - 1]), removed[other] ? 0u : other) << "after removing " << k;
     }
+}
+
+TEST(ElementIndex, LaterInsertsAreFoundAtOnceAndPlacedBeforeAnyOtherChange) {
+    // Words 1..100 distinct, and 101..104 equal to word 1.
+    std::vector<uint32_t> words(104);
+    for (uint32_t k = 1; k <= 100; ++k) words[k - 1] = k * 2654435761u;
+    for (uint32_t k = 101; k <= 104; ++k) words[k - 1] = words[0];
+    ElementIndex index;
+    ASSERT_TRUE(index.attach(bytesOf(words), sizeof(uint32_t), 104));
+    // A probe taken before later inserts grew the table must not be used as it is.
+    ElementIndex::Probe probe;
+    ASSERT_EQ(index.find(&words[99], probe), 0u);
+    index.insert(102);
+    // More than wait at a time, so that the oldest are placed (and the table grows)
+    // while the newest wait; out of order, so that a waiting index leads its group.
+    for (uint32_t k = 99; k >= 1; --k) index.insertLater(k);
+    index.insertLater(101);
+    index.insert(100, probe);
+    for (uint32_t k = 1; k <= 100; ++k) ASSERT_EQ(index.find(&words[k - 1]), k);
+    EXPECT_EQ(index.slotCount(), 256u);
+    // Removing the leader leaves the waiting 101 to lead, the placed 102 after it.
+    index.insertLater(103);
+    index.remove(1);
+    EXPECT_EQ(index.find(&words[0]), 101u);
+    index.remove(101);
+    EXPECT_EQ(index.find(&words[0]), 102u);
+    // A clear drops what waits.
+    index.insertLater(104);
+    index.clear();
+    EXPECT_EQ(index.find(&words[0]), 0u);
+    index.insert(5);
+    EXPECT_EQ(index.find(&words[4]), 5u);
+    EXPECT_EQ(index.find(&words[103]), 0u);
 }
 
 }  // namespace

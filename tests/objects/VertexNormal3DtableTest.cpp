@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "camera/Transform3D.h"
@@ -115,6 +116,54 @@ TEST(VertexNormal3Dtable, AddPairsIsAddPairOneCornerAfterAnother) {
         // The free lists too: the next adds take the same elements.
         EXPECT_EQ(batch.pairs.addPair({5, 5, 5}, {1, 0, 0}, 0), single.pairs.addPair({5, 5, 5}, {1, 0, 0}, 0));
         EXPECT_EQ(stateOf(batch), stateOf(single));
+    }
+}
+
+// A corner added the plain way: a lookup in each table, the pair's included.
+uint32_t addLookingUp(Model& model, const Vector3D& position, const Vector3D& normal, int locked) {
+    VertexNormalPair pair;
+    pair.normal = static_cast<int32_t>(model.normals.addVertex(normal, locked));
+    pair.position = static_cast<int32_t>(model.positions.addVertex(position, locked));
+    return model.pairs.add(&pair, locked);
+}
+
+TEST(VertexNormal3Dtable, NewPairsSkipTheirLookupAndStillShareAndReuseAsLookedUpOnes) {
+    // Few positions and normals, so that corners share, normals pass 254 holders and then
+    // make a new element per corner, corners later in a run share pairs made earlier in
+    // it (not yet in the index), and releases put pairs back on the free list.
+    const Vector3D positions[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}};
+    const Vector3D normals[] = {{0, 0, 1}, {0, 1, 0}};
+    Model batch(1000, 1000, 1000), plain(1000, 1000, 1000);
+    std::mt19937 random(17);
+    std::vector<uint32_t> held;
+    for (int step = 0; step < 3000; ++step) {
+        if (held.size() > 700 || (held.size() > 50 && random() % 3 == 0)) {
+            const size_t k = random() % held.size();
+            ASSERT_EQ(batch.pairs.releasePair(held[k]), plain.pairs.releasePair(held[k])) << step;
+            held.erase(held.begin() + static_cast<std::ptrdiff_t>(k));
+            continue;
+        }
+        const uint32_t n = 1 + random() % 11;
+        const int locked = random() % 16 == 0 ? 1 : 0;
+        Vector3D p[11], q[11];
+        for (uint32_t k = 0; k < n; ++k) {
+            p[k] = positions[random() % 5];
+            q[k] = normals[random() % 8 == 0 ? 1 : 0];
+        }
+        int32_t pairs[11];
+        ASSERT_EQ(batch.pairs.addPairs(p, q, n, locked, pairs), n);
+        for (uint32_t k = 0; k < n; ++k) {
+            ASSERT_EQ(static_cast<uint32_t>(pairs[k]), addLookingUp(plain, p[k], q[k], locked)) << step << " " << k;
+            held.push_back(static_cast<uint32_t>(pairs[k]));
+        }
+    }
+    EXPECT_EQ(stateOf(batch), stateOf(plain));
+    // Every pair in use is found where the plain table finds it.
+    for (uint32_t index = 1; index <= 1000; ++index) {
+        const VertexNormalPair* pair = plain.pairs.pairAt(index);
+        if (pair) {
+            ASSERT_EQ(batch.pairs.find(pair), plain.pairs.find(pair)) << index;
+        }
     }
 }
 
