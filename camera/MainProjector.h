@@ -95,6 +95,9 @@ private:
     public:
         explicit DepthAccess(Projector3D& camera) : m_camera(camera) {}
         uint32_t* depthRow(int x0, int x1, int y) override { return m_camera.depthRow(x0, x1, y); }
+        uint32_t* depthRowToWrite(int x0, int x1, int y, bool& fresh) override {
+            return m_camera.depthRowToWrite(x0, x1, y, fresh);
+        }
 
     private:
         Projector3D& m_camera;

@@ -324,11 +324,13 @@ int Projector3D::allocateDepthBuffer() {
     freeDepthBuffer();
     m_depthRows = allocateArray<std::unique_ptr<uint32_t[]>>(m_depthHeight);
     m_depthRowStale = allocateArray<uint8_t>(m_depthHeight);
-    if (!m_depthRows || !m_depthRowStale) {
+    m_depthRuns = allocateArray<DepthRun>(m_depthHeight);
+    if (!m_depthRows || !m_depthRowStale || !m_depthRuns) {
         freeDepthBuffer();
         return 0;
     }
     std::fill(m_depthRowStale.get(), m_depthRowStale.get() + m_depthHeight, uint8_t{0});
+    std::fill(m_depthRuns.get(), m_depthRuns.get() + m_depthHeight, DepthRun{0, m_depthWidth - 1});  // all cleared
     for (int row = 0; row < m_depthHeight; ++row) {
         m_depthRows[row] = allocateArray<uint32_t>(m_depthWidth);
         if (!m_depthRows[row]) {
@@ -347,6 +349,7 @@ int Projector3D::allocateDepthBuffer() {
 void Projector3D::freeDepthBuffer() {
     m_depthRows.reset();
     m_depthRowStale.reset();
+    m_depthRuns.reset();
 }
 
 int Projector3D::prepareDepthBuffer(int width, int height) {
@@ -363,16 +366,37 @@ int Projector3D::prepareDepthBuffer(int width, int height) {
 }
 
 uint32_t* Projector3D::depthRow(int x0, int x1, int row) {
+    bool fresh;
+    return frameDepthRow(x0, x1, row, false, fresh);
+}
+
+uint32_t* Projector3D::depthRowToWrite(int x0, int x1, int row, bool& fresh) {
+    return frameDepthRow(x0, x1, row, true, fresh);
+}
+
+uint32_t* Projector3D::frameDepthRow(int x0, int x1, int row, bool toWrite, bool& fresh) {
+    fresh = false;
     if (!m_depthRows || row < 0 || row >= m_depthHeight || x0 < 0 || x0 > x1 || x1 >= m_depthWidth) return nullptr;
     m_depthLeast = std::min(m_depthLeast, x0);
     m_depthGreatest = std::max(m_depthGreatest, x1);
     m_depthTop = std::min(m_depthTop, row);
     m_depthBottom = std::max(m_depthBottom, row);
     uint32_t* values = m_depthRows[row].get();
+    DepthRun& run = m_depthRuns[row];
     if (m_depthRowStale[row]) {
-        std::fill(values, values + m_depthWidth, 0u);
         m_depthRowStale[row] = 0;
+        run = {x0, x1};
+        fresh = toWrite;
+        if (!fresh) std::fill(values + x0, values + x1 + 1, 0u);
+        return values + x0;
     }
+    const auto clear = [values](int from, int to) { std::fill(values + from, values + to + 1, 0u); };  // from..to
+    // The columns that join the run are cleared, those between it and the request too (the
+    // run stays one), but for a request apart from it that its caller writes whole.
+    fresh = toWrite && (x1 < run.first || x0 > run.last);
+    if (x0 < run.first) clear(fresh ? x1 + 1 : x0, run.first - 1);
+    if (x1 > run.last) clear(run.last + 1, fresh ? x0 - 1 : x1);
+    run = {std::min(run.first, x0), std::max(run.last, x1)};
     return values + x0;
 }
 

@@ -164,6 +164,9 @@ public:
                                        uint8_t* out);
     // Depth values of one row from x0 on, widening the dirty bounds; null outside the buffer.
     virtual uint32_t* depthRow(int x0, int x1, int row);
+    // The same for a caller that writes all of x0..x1: fresh when none of those columns
+    // has been drawn into in this frame, and then they are left as they were.
+    uint32_t* depthRowToWrite(int x0, int x1, int row, bool& fresh);
 
     // Not part of the pipeline's table: set by the owner before allocateDepthBuffer, and
     // the interpolation mode drawPolygon chooses per polygon.
@@ -240,10 +243,20 @@ private:
     int m_sortCount = 0;
     int m_sortCapacity = 0;
 
+    // Columns x0..x1 of a row made part of its values of this frame: cleared unless the
+    // caller writes them all (toWrite), and then fresh when none of them was part yet.
+    uint32_t* frameDepthRow(int x0, int x1, int row, bool toWrite, bool& fresh);
+
     std::unique_ptr<std::unique_ptr<uint32_t[]>[]> m_depthRows;
-    // Rows drawn into in an earlier frame and not yet cleared for this one: each is cleared
-    // when this frame first asks for it, while it is about to be in the cache anyway.
+    // Rows drawn into in an earlier frame: none of their values is this frame's until it
+    // asks for them. The columns of a row that are (0 or drawn) are one run, first..last;
+    // a request is cleared only where it is not and its caller does not write it all, so
+    // that the values are cleared as they are about to be in the cache, or not at all.
+    struct DepthRun {
+        int first, last;
+    };
     std::unique_ptr<uint8_t[]> m_depthRowStale;
+    std::unique_ptr<DepthRun[]> m_depthRuns;
     int m_depthWidth = 0, m_depthHeight = 0;
     int m_depthLeast = 0, m_depthGreatest = 0, m_depthTop = 0, m_depthBottom = 0;
 };

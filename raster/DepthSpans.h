@@ -92,14 +92,16 @@ constexpr double InverseDepthOffPlane = 1.0 / (1 << 16);
 inline bool depthOnPlane(double w, double there) { return std::fabs(w - there) <= w * InverseDepthOffPlane; }
 
 // Row y of the target and the depth values of columns first..last, for one span; empty
-// when either cannot be had, and then nothing is drawn.
+// when either cannot be had, and then nothing is drawn. A span that writes every depth
+// value of its columns (toWrite) may find them fresh: nothing drawn there yet, the values
+// not cleared.
 class SpanRows {
 public:
-    SpanRows(DepthRows& depth, int y, int first, int last) {
+    SpanRows(DepthRows& depth, int y, int first, int last, bool toWrite = false) {
         int rows = 1;
         m_row = rowAccess(0, y, rows);
         if (!m_row) return;
-        m_depth = depth.depthRow(first, last, y);
+        m_depth = toWrite ? depth.depthRowToWrite(first, last, y, m_fresh) : depth.depthRow(first, last, y);
         if (m_depth) m_depth -= first;  // indexed by column from here on
     }
     ~SpanRows() {
@@ -111,10 +113,12 @@ public:
     bool usable() const { return m_row && m_depth; }
     uint8_t* row() const { return m_row; }
     uint32_t* depth() const { return m_depth; }
+    bool fresh() const { return m_fresh; }
 
 private:
     uint8_t* m_row = nullptr;
     uint32_t* m_depth = nullptr;
+    bool m_fresh = false;
 };
 
 // Nearer than what is there, or as near to within 1 / 2^DepthToleranceShift. Inverse
@@ -131,8 +135,10 @@ struct SpanDepth {
     int32_t first, step;
 
     SpanDepth(double atFirst, double perPixel, int steps) {
-        const auto held = [](double w) {
-            return static_cast<int32_t>(std::clamp<int64_t>(floorToInt64(w * DepthScale), 1, DepthScale));
+        const auto held = [](double w) {  // floor(w DepthScale) held to [1, DepthScale], NaN as 1
+            const double scaled = w * DepthScale;
+            if (!(scaled >= 1)) return 1;
+            return scaled < DepthScale ? static_cast<int32_t>(scaled) : static_cast<int32_t>(DepthScale);
         };
         first = held(atFirst);
         step = steps > 0 ? (held(atFirst + perPixel * steps) - first) / steps : 0;

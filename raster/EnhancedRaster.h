@@ -45,6 +45,13 @@ class DepthRows {
 public:
     // Columns x0..x1 of row y, or null where there is no depth to test (nothing is drawn).
     virtual uint32_t* depthRow(int x0, int x1, int y) = 0;
+    // The same for a caller that writes every one of those values (what it draws, 0 where it
+    // draws nothing). fresh says that nothing has been drawn there yet: the values may then
+    // be anything, and need not have been cleared.
+    virtual uint32_t* depthRowToWrite(int x0, int x1, int y, bool& fresh) {
+        fresh = false;
+        return depthRow(x0, x1, y);
+    }
 
 protected:
     ~DepthRows() = default;

@@ -235,10 +235,10 @@ inline __m128i notDrawn(__m128i stored, __m128i z) {
 // below 2^15, from pixel k of the span (at column x), as the one-pixel loop draws them: the
 // eight texels fetched one by one into 16-bit lanes (u and v in 16.16 stepped in 32 bits),
 // their depths tested in lanes, and the pixels and depths that pass written under masks,
-// or whole where all pass. Returns the pixels drawn, count rounded down to a multiple of
-// eight.
+// or whole where all pass (fresh depths read as 0). Returns the pixels drawn, count rounded
+// down to a multiple of eight.
 int drawPlainGroups(uint8_t* row, uint32_t* depth, int x, int count, const NearestInside& sampler,
-                    const DepthLanes& depthLanes, int k, bool to555Layout) {
+                    const DepthLanes& depthLanes, int k, bool fresh, bool to555Layout) {
     const Texture& t = sampler.texture();
     if (t.width >= (1 << 15) || t.height >= (1 << 15)) return 0;
     const SegmentCoordinates& c = sampler.coordinates();
@@ -265,7 +265,8 @@ int drawPlainGroups(uint8_t* row, uint32_t* depth, int x, int count, const Neare
         fetch(std::integral_constant<int, 7>{});
 
         __m128i* depths = reinterpret_cast<__m128i*>(depth + x);
-        const __m128i storedLow = _mm_loadu_si128(depths), storedHigh = _mm_loadu_si128(depths + 1);
+        const __m128i storedLow = fresh ? _mm_setzero_si128() : _mm_loadu_si128(depths);
+        const __m128i storedHigh = fresh ? _mm_setzero_si128() : _mm_loadu_si128(depths + 1);
         const __m128i zLow = depthLanes.low(k), zHigh = depthLanes.high(k);
         __m128i skip = _mm_packs_epi32(notDrawn(storedLow, zLow), notDrawn(storedHigh, zHigh));  // as the pixels
         if (t.zeroIsTransparent) skip = _mm_or_si128(skip, _mm_cmpeq_epi16(pixels, _mm_setzero_si128()));
@@ -291,10 +292,12 @@ int drawPlainGroups(uint8_t* row, uint32_t* depth, int x, int count, const Neare
 // to pixel, its lights, and how its pixels reach the target.
 template <typename Light>
 struct SpanPixels {
-    SpanPixels(uint8_t* spanRow, uint32_t* spanDepths, int firstColumn, const SpanDepth& across, bool to555)
-        : row(spanRow), depth(spanDepths), first(firstColumn), spanDepth(across), to555Layout(to555) {}
+    SpanPixels(const depthspans::SpanRows& rows, int firstColumn, const SpanDepth& across, bool to555)
+        : row(rows.row()), depth(rows.depth()), fresh(rows.fresh()), first(firstColumn), spanDepth(across),
+          to555Layout(to555) {}
     uint8_t* row;
     uint32_t* depth;  // indexed by column
+    bool fresh;       // the depth values not yet drawn into: read as 0, written everywhere
     int first;        // the span's first column
     SpanDepth spanDepth;
 #if defined(__SSE2__)
@@ -311,7 +314,8 @@ template <typename Light, typename Sampler>
 void drawSegment(SpanPixels<Light>& span, int x, int count, Sampler sampler) {
 #if defined(__SSE2__)
     if constexpr (std::is_same_v<Light, PlainTexture> && std::is_same_v<Sampler, NearestInside>) {
-        const int drawn = drawPlainGroups(span.row, span.depth, x, count, sampler, span.lanes, x - span.first, span.to555Layout);
+        const int drawn =
+            drawPlainGroups(span.row, span.depth, x, count, sampler, span.lanes, x - span.first, span.fresh, span.to555Layout);
         x += drawn;
         count -= drawn;
         sampler.skip(drawn);
@@ -325,9 +329,11 @@ void drawSegment(SpanPixels<Light>& span, int x, int count, Sampler sampler) {
     // After j pixels everything stands at column x + j.
     for (const int end = x + count; x < end; ++x, z += span.spanDepth.step) {
         uint32_t texel;
-        if (depthspans::depthPasses(z, depth[x]) && sampler.fetch(texel)) {
+        if (depthspans::depthPasses(z, span.fresh ? 0 : depth[x]) && sampler.fetch(texel)) {
             depth[x] = static_cast<uint32_t>(z);
             depthspans::putPixel(row, x, Light::apply(texel, lights), span.to555Layout);
+        } else if (span.fresh) {
+            depth[x] = 0;
         }
         sampler.step();
         for (int k = 0; k < Light::Quantities; ++k) lights[k].step();
@@ -356,10 +362,9 @@ public:
     }
 
     void operator()(int y, int first, int last, const double (&values)[K], const double (&perX)[K]) {
-        const depthspans::SpanRows rows(m_depth, y, first, last);
+        const depthspans::SpanRows rows(m_depth, y, first, last, true);  // every pixel's depth written
         if (!rows.usable()) return;
-        SpanPixels<Light> span(rows.row(), rows.depth(), first,
-                               SpanDepth(values[InverseDepth], perX[InverseDepth], last - first), m_to555);
+        SpanPixels<Light> span(rows, first, SpanDepth(values[InverseDepth], perX[InverseDepth], last - first), m_to555);
         for (int k = 0; k < Light::Quantities; ++k) span.lights[k] = SpanValue(values[FirstLight + k], perX[FirstLight + k]);
 
         const Across across(values, perX);
@@ -465,7 +470,7 @@ private:
         using perspectivesixteens::SixteenPixels;
         static_assert(SixteenPixels::Batch == Batch, "a batch of segments at once");
         const SixteenPixels sixteens(m_texture.texels, m_texture.width, m_texture.height, m_texture.zeroIsTransparent,
-                                     span.spanDepth.step, span.to555Layout);
+                                     span.spanDepth.step, span.fresh, span.to555Layout);
         struct Quotients {
             __m256d u[2], v[2];  // at the far ends of a batch's segments
         };

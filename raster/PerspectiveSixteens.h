@@ -29,9 +29,10 @@ public:
     // the signed 16-bit lanes of one multiply-add.
     static bool fit(int64_t width, int64_t height) { return width < (1 << 15) && height < (1 << 15); }
 
+    // fresh: the depths are not drawn into yet, read as 0.
     KELMIRA_AVX2 SixteenPixels(const uint16_t* texels, int64_t width, int64_t height, bool zeroIsTransparent,
-                               int32_t zStep, bool to555Layout)
-        : m_texels(texels), m_zeroIsTransparent(zeroIsTransparent), m_to555Layout(to555Layout),
+                               int32_t zStep, bool fresh, bool to555Layout)
+        : m_texels(texels), m_zeroIsTransparent(zeroIsTransparent), m_fresh(fresh), m_to555Layout(to555Layout),
           m_windows(width >= WindowTexels), m_width(static_cast<int32_t>(width)), m_zStep(zStep) {
         m_lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
         m_evenPixels = _mm256_slli_epi32(m_lane, 1);
@@ -62,21 +63,21 @@ public:
 
     // The first count (1 to 16) pixels of a group from column x as drawSegments draws a
     // segment's, from (u, v) by (du, dv) inside the pixmap, no other pixel, depth or texel
-    // read or written: the depths under masks of lanes, the pixels of pairs of lanes and
-    // the odd one last.
+    // read or written: the depths under masks of lanes (fresh ones all written, 0 where not
+    // drawn), the pixels of pairs of lanes and the odd one last.
     KELMIRA_AVX2 void drawFirst(uint8_t* row, uint32_t* depth, int x, int count, uint32_t u, uint32_t du, uint32_t v,
                                 uint32_t dv, int32_t z) const {
         __m256i pixels = texelsAt(static_cast<int32_t>(u), _mm256_set1_epi32(static_cast<int32_t>(du)),
                                   static_cast<int32_t>(v), _mm256_set1_epi32(static_cast<int32_t>(dv)), count - 1);
         auto* depths = reinterpret_cast<int*>(depth + x);
-        __m256i zLanes[2], skip[2];
+        __m256i zLanes[2], within[2], stored[2], skip[2];
         for (int h = 0; h < 2; ++h) {
-            const __m256i within = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - 8 * h), m_lane);
+            within[h] = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - 8 * h), m_lane);
             zLanes[h] = _mm256_add_epi32(_mm256_set1_epi32(z), m_zLanes[h]);
-            const __m256i stored = _mm256_maskload_epi32(depths + 8 * h, within);
+            stored[h] = m_fresh ? _mm256_setzero_si256() : _mm256_maskload_epi32(depths + 8 * h, within[h]);
             skip[h] = _mm256_or_si256(
-                _mm256_cmpgt_epi32(stored, _mm256_add_epi32(zLanes[h], _mm256_srli_epi32(zLanes[h], DepthToleranceShift))),
-                _mm256_andnot_si256(within, _mm256_set1_epi32(-1)));
+                _mm256_cmpgt_epi32(stored[h], _mm256_add_epi32(zLanes[h], _mm256_srli_epi32(zLanes[h], DepthToleranceShift))),
+                _mm256_andnot_si256(within[h], _mm256_set1_epi32(-1)));
         }
         __m256i skipPixels = inPixelOrder(skip[0], skip[1]);
         if (m_zeroIsTransparent) {
@@ -84,8 +85,9 @@ public:
             skip[0] = _mm256_cvtepi16_epi32(_mm256_castsi256_si128(skipPixels));
             skip[1] = _mm256_cvtepi16_epi32(_mm256_extracti128_si256(skipPixels, 1));
         }
+        // Every depth within: a fresh one skipped becomes 0, any other keeps what it held.
         for (int h = 0; h < 2; ++h)
-            _mm256_maskstore_epi32(depths + 8 * h, _mm256_andnot_si256(skip[h], _mm256_set1_epi32(-1)), zLanes[h]);
+            _mm256_maskstore_epi32(depths + 8 * h, within[h], _mm256_blendv_epi8(zLanes[h], stored[h], skip[h]));
         if (m_to555Layout) pixels = spanrows::to555Lanes(pixels);
         auto* pairs = reinterpret_cast<int*>(row + 2 * static_cast<ptrdiff_t>(x));
         const __m256i wholePairs = _mm256_cmpgt_epi32(_mm256_set1_epi32(count / 2), m_lane);
@@ -218,11 +220,12 @@ private:
             // Copies, which the stores cannot alias.
             uint8_t* const row = groups.row;
             uint32_t* const depth = groups.depth;
+            const bool fresh = m_fresh;
             const __m256i z = _mm256_set1_epi32(groups.z), zGroupStep = m_zGroupStep;
             __m256i zLanes[2] = {_mm256_add_epi32(z, m_zLanes[0]), _mm256_add_epi32(z, m_zLanes[1])};
             for (int i = 0, x = groups.x; i < Batch; ++i, x += 16) {
                 const __m256i pixels = picking.template of<Rows>(plan, i, _mm256_set1_epi32(uLanes[1][i]), _mm256_set1_epi32(vLanes[1][i]));
-                drawGroup<ZeroIsTransparent, To555Layout>(row, depth, x, pixels, zLanes);
+                drawGroup<ZeroIsTransparent, To555Layout>(row, depth, x, pixels, zLanes, fresh);
                 for (__m256i& lane : zLanes) lane = _mm256_add_epi32(lane, zGroupStep);
             }
             return;
@@ -236,7 +239,7 @@ private:
             const __m256i du = _mm256_set1_epi32(uLanes[1][i]), dv = _mm256_set1_epi32(vLanes[1][i]);
             const __m256i pixels = groups.windowed >> i & 1 ? picking.template of<Rows>(plan, i, du, dv)
                                                             : texelsAt(uLanes[0][i], du, vLanes[0][i], dv);
-            drawGroup<ZeroIsTransparent, To555Layout>(groups.row, groups.depth, groups.x + starts[i], pixels, zLanes);
+            drawGroup<ZeroIsTransparent, To555Layout>(groups.row, groups.depth, groups.x + starts[i], pixels, zLanes, m_fresh);
         }
     }
 
@@ -263,14 +266,15 @@ private:
 
     // The sixteen pixels from column x of the texels given in pixel order and the inverse
     // depths in zLanes: those that pass the depth test and are not transparent written
-    // under masks, or whole where all are.
+    // under masks, or whole where all are; fresh depths read as 0, so that the skipped
+    // ones are written 0.
     template <bool ZeroIsTransparent, bool To555Layout>
     static KELMIRA_AVX2 __attribute__((always_inline)) void drawGroup(uint8_t* row, uint32_t* depth, int x, __m256i pixels,
-                                                                      const __m256i (&zLanes)[2]) {
+                                                                      const __m256i (&zLanes)[2], bool fresh) {
         __m256i stored[2], skip[2];
         auto* depths = reinterpret_cast<__m256i*>(depth + x);
         for (int h = 0; h < 2; ++h) {
-            stored[h] = _mm256_loadu_si256(depths + h);
+            stored[h] = fresh ? _mm256_setzero_si256() : _mm256_loadu_si256(depths + h);
             // depthPasses in lanes: skipped where stored > z + z / 2^shift, all below 2^31.
             skip[h] = _mm256_cmpgt_epi32(
                 stored[h], _mm256_add_epi32(zLanes[h], _mm256_srli_epi32(zLanes[h], DepthToleranceShift)));
@@ -350,7 +354,7 @@ private:
     }
 
     const uint16_t* m_texels;
-    bool m_zeroIsTransparent, m_to555Layout;
+    bool m_zeroIsTransparent, m_fresh, m_to555Layout;
     bool m_windows;  // whether rows hold a window
     int32_t m_width, m_zStep;
     __m256i m_lane, m_evenPixels, m_zLanes[2], m_zGroupStep, m_indexOfWholes;

@@ -532,6 +532,55 @@ TEST(Projector3D, DepthBuffer) {
     EXPECT_EQ(projector.depthRow(0, 0, 0), nullptr);
 }
 
+// A span that writes every depth value it asks for gets them uncleared where nothing has
+// been drawn in this frame, and is told so; wherever it or anyone asks later, what this
+// frame drew stays and the rest reads 0.
+TEST(Projector3D, DepthRowsToWriteAreFreshWhereNothingIsDrawnYet) {
+    Projector3D projector({1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}, 1, 1, 1, nullptr);
+    ASSERT_EQ(projector.prepareDepthBuffer(16, 2), 1);
+    bool fresh = true;
+    uint32_t* row = projector.depthRowToWrite(0, 15, 0, fresh);
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(fresh);  // a new buffer is cleared already
+    for (int x = 0; x < 16; ++x) row[x] = 7;  // the last frame's drawing
+    EXPECT_EQ(projector.depthRowToWrite(0, 16, 0, fresh), nullptr);
+    ASSERT_EQ(projector.prepareDepthBuffer(16, 2), 1);
+
+    // Requests on row 0 of the next frame, in order: columns, whether they are fresh, and
+    // the whole row after the caller has written 1, 2, ... over what it asked for.
+    struct Request {
+        int x0, x1;
+        bool toWrite, fresh;
+        std::vector<uint32_t> after;
+    };
+    const Request requests[] = {
+        {6, 8, true, true, {7, 7, 7, 7, 7, 7, 1, 1, 1, 7, 7, 7, 7, 7, 7, 7}},
+        {9, 10, true, true, {7, 7, 7, 7, 7, 7, 1, 1, 1, 2, 2, 7, 7, 7, 7, 7}},      // next to it
+        {2, 3, true, true, {7, 7, 3, 3, 0, 0, 1, 1, 1, 2, 2, 7, 7, 7, 7, 7}},        // the gap cleared
+        {1, 2, true, false, {7, 4, 4, 3, 0, 0, 1, 1, 1, 2, 2, 7, 7, 7, 7, 7}},       // partly drawn
+        {10, 12, false, false, {7, 4, 4, 3, 0, 0, 1, 1, 1, 2, 5, 5, 5, 7, 7, 7}},   // cleared first: 2 0 0
+        {14, 15, true, true, {7, 4, 4, 3, 0, 0, 1, 1, 1, 2, 5, 5, 5, 0, 6, 6}},
+    };
+    uint32_t value = 1;
+    for (const Request& r : requests) {
+        SCOPED_TRACE(testing::Message() << r.x0 << ".." << r.x1);
+        fresh = !r.fresh;
+        uint32_t* values = r.toWrite ? projector.depthRowToWrite(r.x0, r.x1, 0, fresh) : projector.depthRow(r.x0, r.x1, 0);
+        ASSERT_EQ(values, row + r.x0);
+        if (r.toWrite) {
+            EXPECT_EQ(fresh, r.fresh);
+        } else {
+            EXPECT_EQ(std::vector<uint32_t>(values, values + 3), (std::vector<uint32_t>{2, 0, 0}));
+        }
+        for (int x = r.x0; x <= r.x1; ++x) row[x] = value;
+        ++value;
+        EXPECT_EQ(std::vector<uint32_t>(row, row + 16), r.after);
+    }
+    // Row 1 was not drawn into: read, it is all 0.
+    const uint32_t* other = projector.depthRow(0, 15, 1);
+    EXPECT_EQ(std::vector<uint32_t>(other, other + 16), std::vector<uint32_t>(16, 0));
+}
+
 TEST(Projector3D, OwnsOnlyItsOwnTransform) {
     Transform3D* given = new Transform3D;
     {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <set>
@@ -12,20 +13,41 @@
 
 namespace {
 
-// The depth values of a target of the same size, nothing drawn at first.
+// The depth values of a target of the same size, nothing drawn at first. With
+// freshGarbage, columns asked for by a span that writes them all are fresh until someone
+// has asked for them, and then hold a value nearer than anything: read, it would hide
+// what the span draws.
 class TestDepth final : public DepthRows {
 public:
-    TestDepth(int width, int height) : m_width(width), m_height(height), m_values(static_cast<size_t>(width) * height) {}
+    TestDepth(int width, int height, bool freshGarbage = false)
+        : m_width(width), m_height(height), m_freshGarbage(freshGarbage), m_values(static_cast<size_t>(width) * height),
+          m_asked(m_values.size()) {}
     uint32_t* depthRow(int x0, int x1, int y) override {
         if (y < 0 || y >= m_height || x0 < 0 || x0 > x1 || x1 >= m_width) return nullptr;
-        return &m_values[static_cast<size_t>(y) * m_width + x0];
+        const size_t first = static_cast<size_t>(y) * m_width + x0, end = first + (x1 - x0) + 1;
+        std::fill(m_asked.begin() + static_cast<ptrdiff_t>(first), m_asked.begin() + static_cast<ptrdiff_t>(end), true);
+        return &m_values[first];
     }
-    void reset() { m_values.assign(m_values.size(), 0); }
+    uint32_t* depthRowToWrite(int x0, int x1, int y, bool& fresh) override {
+        fresh = false;
+        if (!m_freshGarbage || y < 0 || y >= m_height || x0 < 0 || x0 > x1 || x1 >= m_width) return depthRow(x0, x1, y);
+        const auto first = m_asked.begin() + static_cast<ptrdiff_t>(y) * m_width;
+        fresh = std::none_of(first + x0, first + x1 + 1, [](bool asked) { return asked; });
+        uint32_t* values = depthRow(x0, x1, y);
+        if (fresh) std::fill(values, values + (x1 - x0) + 1, 0x7FFFFFFFu);
+        return values;
+    }
+    void reset() {
+        m_values.assign(m_values.size(), 0);
+        m_asked.assign(m_asked.size(), false);
+    }
     const std::vector<uint32_t>& values() const { return m_values; }
 
 private:
     int m_width, m_height;
+    bool m_freshGarbage;
     std::vector<uint32_t> m_values;
+    std::vector<bool> m_asked;
 };
 
 constexpr RgbColour Red{248, 0, 0}, Blue{0, 0, 248};
@@ -173,7 +195,8 @@ TEST(DepthFills, TexturesFollowThePerspectiveMapping) {
 // (sixteen pixels at a time with AVX2, eight with SSE2), the wide one only through the
 // one-pixel loop, and the two must leave the same pixels and depths. Random pixmaps and
 // polygons overlapping at random depths, rows of every length, coordinates inside the
-// pixmap, reaching its last texel (a page no one may read follows it) and wrapping.
+// pixmap, reaching its last texel (a page no one may read follows it) and wrapping. Both
+// draw the same on depth rows left uncleared where nothing is drawn yet.
 TEST(DepthFills, WideFormsDrawAsTheOnePixelForm) {
     constexpr int Width = 300, Height = 12, LargestSide = 300;
     std::mt19937 random(20261225);
@@ -216,21 +239,26 @@ TEST(DepthFills, WideFormsDrawAsTheOnePixelForm) {
             };
             for (int k = 0; k < 4; ++k) p.records.push_back(texture(coordinate(width), coordinate(height)));
         }
-        const auto draw = [&](const TexelMap& map, std::vector<uint16_t>& pixels, std::vector<uint32_t>& depths) {
+        const auto draw = [&](const TexelMap& map, bool freshGarbage, std::vector<uint16_t>& pixels,
+                              std::vector<uint32_t>& depths) {
             TestTarget target(Width, Height, layout);
-            TestDepth depth(Width, Height);
+            TestDepth depth(Width, Height, freshGarbage);
             for (const Polygon& p : polygons)
                 fillTexturedPolygonWithDepth(p.points.data(), 4, map, p.records.data(), transparency, Filter::Moving, depth);
             pixels = target.pixels();
             depths = depth.values();
         };
+        // Each form, on depth rows cleared and on fresh ones that it must write whole.
         std::vector<uint16_t> expectedPixels, actualPixels;
         std::vector<uint32_t> expectedDepths, actualDepths;
-        draw(wideMap, expectedPixels, expectedDepths);
-        draw(narrowMap, actualPixels, actualDepths);
+        draw(wideMap, false, expectedPixels, expectedDepths);
         SCOPED_TRACE(testing::Message() << "trial " << trial << ", " << width << " x " << height);
-        ASSERT_EQ(actualPixels, expectedPixels);
-        ASSERT_EQ(actualDepths, expectedDepths);
+        for (const auto& [map, freshGarbage] : {std::pair{narrowMap, false}, {narrowMap, true}, {wideMap, true}}) {
+            SCOPED_TRACE(testing::Message() << (map.texels == texels ? "narrow" : "wide") << (freshGarbage ? ", fresh" : ""));
+            draw(map, freshGarbage, actualPixels, actualDepths);
+            ASSERT_EQ(actualPixels, expectedPixels);
+            ASSERT_EQ(actualDepths, expectedDepths);
+        }
     }
 }
 
