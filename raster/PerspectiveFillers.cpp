@@ -400,17 +400,20 @@ private:
     // column x (pixel x - first of the span): its segments' steps, the pixels each draws
     // (steps, and one more for the span's last segment, whose far end is the span's last
     // pixel; any other's is the next one's first pixel) and the pixels of the span where
-    // they end; whether they are Batch of the longest segments with more of the span after
-    // them, and the pixels of them all.
+    // they end; whether they are all of the longest length (the last may be shorter where
+    // the span ends), whether they are Batch of those with more of the span after them, and
+    // the pixels of them all. No initialisers: layOut sets every field read, and zeroing
+    // the arrays cost each span a string store.
     struct Layout {
-        int x = 0, segments = 0, pixels = 0;
-        bool whole = false;
-        int steps[Batch] = {}, counts[Batch] = {}, ends[Batch] = {};  // ends past the batch repeat its last
+        int x, segments, pixels;
+        bool longest, whole;
+        int steps[Batch], counts[Batch], ends[Batch];  // counts past the batch 0, ends its last
     };
     void layOut(const Across& across, int first, int last, int x, Layout& batch) const {
         batch.x = x;
         // Where the whole batch takes the longest segments, one test says so.
         const bool longest = across.longestSegmentsFrom(x - first, Batch * PerspectiveSpanPixels);
+        batch.longest = longest;
         batch.whole = longest && last - x > Batch * PerspectiveSpanPixels;
         if (batch.whole) {
             for (int i = 0; i < Batch; ++i) {
@@ -429,6 +432,7 @@ private:
             batch.ends[segments] = at - first + n;
             at += batch.counts[segments];
         }
+        std::fill(batch.counts + segments, batch.counts + Batch, 0);
         std::fill(batch.ends + segments, batch.ends + Batch, batch.ends[segments - 1]);
         batch.segments = segments;
         batch.pixels = at - x;
@@ -478,8 +482,8 @@ private:
         Quotients quotients[2];
         const auto divide = [&](int x, int next) KELMIRA_AVX2 {
             layOut(across, first, last, x, batches[next]);
-            if (batches[next].whole)
-                across.quotientsFrom(x - first, quotients[next].u, quotients[next].v);
+            if (batches[next].longest)
+                across.quotientsFrom(x - first, last - first, quotients[next].u, quotients[next].v);
             else
                 across.quotientsAt(batches[next].ends, quotients[next].u, quotients[next].v);
         };
@@ -550,20 +554,21 @@ private:
             return {fixed((m_u + m_du * k) * r), fixed((m_v + m_dv * k) * r)};
         }
 #if defined(KELMIRA_AVX2)
-        // u and v (16.16, before placeAt truncates them) at the eight pixels k[0..8) and at
-        // the far ends of the eight segments of sixteen pixels from pixel k, four at a time
-        // as placeAt takes them one at a time.
+        // u and v (16.16, before placeAt truncates them) at the eight pixels k[0..8), four
+        // at a time as placeAt takes them one at a time.
         KELMIRA_AVX2 void quotientsAt(const int (&k)[Batch], __m256d (&u)[2], __m256d (&v)[2]) const {
             // Set lane by lane: a load of all four would wait for the stores that have just
             // written them one by one.
             for (int h = 0; h < 2; ++h)
                 quotients(_mm256_cvtepi32_pd(_mm_setr_epi32(k[4 * h], k[4 * h + 1], k[4 * h + 2], k[4 * h + 3])), u[h], v[h]);
         }
-        KELMIRA_AVX2 void quotientsFrom(int k, __m256d (&u)[2], __m256d (&v)[2]) const {
+        // The same for segments of the longest length from pixel k, the span's last pixel
+        // (pixel end) the far end of those that reach it.
+        KELMIRA_AVX2 void quotientsFrom(int k, int end, __m256d (&u)[2], __m256d (&v)[2]) const {
             static_assert(PerspectiveSpanPixels == 16, "the segments' far ends");
-            const __m256d from = _mm256_set1_pd(double(k));
-            quotients(_mm256_add_pd(from, _mm256_setr_pd(16, 32, 48, 64)), u[0], v[0]);
-            quotients(_mm256_add_pd(from, _mm256_setr_pd(80, 96, 112, 128)), u[1], v[1]);
+            const __m256d from = _mm256_set1_pd(double(k)), last = _mm256_set1_pd(double(end));
+            quotients(_mm256_min_pd(_mm256_add_pd(from, _mm256_setr_pd(16, 32, 48, 64)), last), u[0], v[0]);
+            quotients(_mm256_min_pd(_mm256_add_pd(from, _mm256_setr_pd(80, 96, 112, 128)), last), u[1], v[1]);
         }
         // The places of inside quotients, truncated toward zero as placeAt truncates them.
         static KELMIRA_AVX2 __m256i truncated(const __m256d (&q)[2]) {
