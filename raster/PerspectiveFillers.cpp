@@ -407,7 +407,7 @@ private:
     struct Layout {
         int x, segments, pixels;
         bool longest, whole;
-        int steps[Batch], counts[Batch], ends[Batch];  // counts past the batch 0, ends its last
+        int steps[Batch], counts[Batch], ends[Batch];  // ends past the batch repeat its last
     };
     void layOut(const Across& across, int first, int last, int x, Layout& batch) const {
         batch.x = x;
@@ -424,16 +424,15 @@ private:
             batch.pixels = Batch * PerspectiveSpanPixels;
             return;
         }
-        int segments = 0, at = x;
+        int segments = 0, at = x, end = 0;
         for (; segments < Batch && at <= last; ++segments) {
             const int n = std::min(longest ? PerspectiveSpanPixels : across.segmentPixels(at - first), last - at);
             batch.steps[segments] = n;
             batch.counts[segments] = at + n == last ? n + 1 : n;
-            batch.ends[segments] = at - first + n;
+            batch.ends[segments] = end = at - first + n;
             at += batch.counts[segments];
         }
-        std::fill(batch.counts + segments, batch.counts + Batch, 0);
-        std::fill(batch.ends + segments, batch.ends + Batch, batch.ends[segments - 1]);
+        std::fill(batch.ends + segments, batch.ends + Batch, end);
         batch.segments = segments;
         batch.pixels = at - x;
     }

@@ -230,8 +230,9 @@ private:
             }
             return;
         }
-        int starts[Batch];
-        for (int i = 0, k = 0; i < Batch; k += groups.counts[i], ++i) starts[i] = k;
+        int starts[Batch];  // up to the last segment drawn, which is one the batch has
+        const int drawnTo = static_cast<int>(8 * sizeof(unsigned)) - __builtin_clz(groups.which);
+        for (int i = 0, k = 0; i < drawnTo; k += groups.counts[i], ++i) starts[i] = k;
         for (unsigned left = groups.which; left; left &= left - 1) {
             const int i = __builtin_ctz(left);
             const __m256i z = _mm256_set1_epi32(groups.z + times(static_cast<uint32_t>(starts[i]), m_zStep));
