@@ -323,13 +323,11 @@ void Projector3D::setDepthBufferSize(int width, int height) {
 int Projector3D::allocateDepthBuffer() {
     freeDepthBuffer();
     m_depthRows = allocateArray<std::unique_ptr<uint32_t[]>>(m_depthHeight);
-    m_depthRowStale = allocateArray<uint8_t>(m_depthHeight);
     m_depthRuns = allocateArray<DepthRun>(m_depthHeight);
-    if (!m_depthRows || !m_depthRowStale || !m_depthRuns) {
+    if (!m_depthRows || !m_depthRuns) {
         freeDepthBuffer();
         return 0;
     }
-    std::fill(m_depthRowStale.get(), m_depthRowStale.get() + m_depthHeight, uint8_t{0});
     std::fill(m_depthRuns.get(), m_depthRuns.get() + m_depthHeight, DepthRun{0, m_depthWidth - 1});  // all cleared
     for (int row = 0; row < m_depthHeight; ++row) {
         m_depthRows[row] = allocateArray<uint32_t>(m_depthWidth);
@@ -348,7 +346,6 @@ int Projector3D::allocateDepthBuffer() {
 
 void Projector3D::freeDepthBuffer() {
     m_depthRows.reset();
-    m_depthRowStale.reset();
     m_depthRuns.reset();
 }
 
@@ -357,7 +354,7 @@ int Projector3D::prepareDepthBuffer(int width, int height) {
         setDepthBufferSize(width, height);
         return allocateDepthBuffer();
     }
-    for (int row = m_depthTop; row <= m_depthBottom; ++row) m_depthRowStale[row] = 1;
+    for (int row = m_depthTop; row <= m_depthBottom; ++row) m_depthRuns[row] = NoColumns;
     m_depthLeast = m_depthWidth;
     m_depthGreatest = 0;
     m_depthTop = m_depthHeight;
@@ -383,8 +380,7 @@ uint32_t* Projector3D::frameDepthRow(int x0, int x1, int row, bool toWrite, bool
     m_depthBottom = std::max(m_depthBottom, row);
     uint32_t* values = m_depthRows[row].get();
     DepthRun& run = m_depthRuns[row];
-    if (m_depthRowStale[row]) {
-        m_depthRowStale[row] = 0;
+    if (run.empty()) {
         run = {x0, x1};
         fresh = toWrite;
         if (!fresh) std::fill(values + x0, values + x1 + 1, 0u);

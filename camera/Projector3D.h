@@ -248,14 +248,15 @@ private:
     uint32_t* frameDepthRow(int x0, int x1, int row, bool toWrite, bool& fresh);
 
     std::unique_ptr<std::unique_ptr<uint32_t[]>[]> m_depthRows;
-    // Rows drawn into in an earlier frame: none of their values is this frame's until it
-    // asks for them. The columns of a row that are (0 or drawn) are one run, first..last;
-    // a request is cleared only where it is not and its caller does not write it all, so
-    // that the values are cleared as they are about to be in the cache, or not at all.
+    // The columns of a row whose values are this frame's (0 or drawn): one run, first..last,
+    // empty in a row drawn into in an earlier frame and not yet asked for in this one. A
+    // request is cleared only where it is outside the run and its caller does not write it
+    // all, so that the values are cleared as they are about to be in the cache, or not at all.
     struct DepthRun {
         int first, last;
+        bool empty() const { return first > last; }
     };
-    std::unique_ptr<uint8_t[]> m_depthRowStale;
+    static constexpr DepthRun NoColumns{0, -1};
     std::unique_ptr<DepthRun[]> m_depthRuns;
     int m_depthWidth = 0, m_depthHeight = 0;
     int m_depthLeast = 0, m_depthGreatest = 0, m_depthTop = 0, m_depthBottom = 0;
