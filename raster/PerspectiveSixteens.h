@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #if defined(KELMIRA_AVX2)
 
@@ -49,56 +50,41 @@ public:
     // pixel after another draws them: segment i from column x + counts[0] + .. + counts[i - 1],
     // on its pixel j the texel at (u + j du, v + j dv) of lane i, 16.16 inside the pixmap,
     // stepped in 32 bits (all in [0, 2^31)), and the inverse depth z + (its column - x +
-    // j) zStep.
-    KELMIRA_AVX2 void drawSegments(uint8_t* row, uint32_t* depth, int x, const int (&counts)[Batch], unsigned which,
-                                   const __m256i (&u)[2], const __m256i (&v)[2], int32_t z) const {
+    // j) zStep. Inlined with its Plan into the span's loop whatever else the unit holds:
+    // the compiler's budget made calls of them once the tails grew, and those cost about
+    // 4% of a frame.
+    KELMIRA_AVX2 __attribute__((always_inline)) void drawSegments(uint8_t* row, uint32_t* depth, int x,
+                                                                  const int (&counts)[Batch], unsigned which,
+                                                                  const __m256i (&u)[2], const __m256i (&v)[2],
+                                                                  int32_t z) const {
         const Plan plan(*this, u, v);
         const Groups groups{row, depth, x, z, which, m_windows ? which & plan.fitting : 0, counts};
         const bool threeRows = groups.windowed & plan.threeRows;
-        if (m_zeroIsTransparent)
-            m_to555Layout ? drawPlanned<true, true>(groups, plan, u, v, threeRows) : drawPlanned<true, false>(groups, plan, u, v, threeRows);
-        else
-            m_to555Layout ? drawPlanned<false, true>(groups, plan, u, v, threeRows) : drawPlanned<false, false>(groups, plan, u, v, threeRows);
+        inForms([&](auto zeroIsTransparent, auto to555Layout) KELMIRA_AVX2 {
+            drawPlanned<decltype(zeroIsTransparent)::value, decltype(to555Layout)::value>(groups, plan, u, v, threeRows);
+        });
     }
 
     // The first count (1 to 16) pixels of a group from column x as drawSegments draws a
     // segment's, from (u, v) by (du, dv) inside the pixmap, no other pixel, depth or texel
-    // read or written: the depths under masks of lanes (fresh ones all written, 0 where not
-    // drawn), the pixels of pairs of lanes and the odd one last.
+    // read or written. From eight on they go as a group whose second half is their last
+    // eight pixels, which overlaps the first where count < 16 and then draws the pixels
+    // both take alike: plain loads and stores, no masks.
     KELMIRA_AVX2 void drawFirst(uint8_t* row, uint32_t* depth, int x, int count, uint32_t u, uint32_t du, uint32_t v,
                                 uint32_t dv, int32_t z) const {
-        __m256i pixels = texelsAt(static_cast<int32_t>(u), _mm256_set1_epi32(static_cast<int32_t>(du)),
-                                  static_cast<int32_t>(v), _mm256_set1_epi32(static_cast<int32_t>(dv)), count - 1);
-        auto* depths = reinterpret_cast<int*>(depth + x);
-        __m256i zLanes[2], within[2], stored[2], skip[2];
-        for (int h = 0; h < 2; ++h) {
-            within[h] = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - 8 * h), m_lane);
-            zLanes[h] = _mm256_add_epi32(_mm256_set1_epi32(z), m_zLanes[h]);
-            stored[h] = m_fresh ? _mm256_setzero_si256() : _mm256_maskload_epi32(depths + 8 * h, within[h]);
-            skip[h] = _mm256_or_si256(
-                _mm256_cmpgt_epi32(stored[h], _mm256_add_epi32(zLanes[h], _mm256_srli_epi32(zLanes[h], DepthToleranceShift))),
-                _mm256_andnot_si256(within[h], _mm256_set1_epi32(-1)));
+        if (count < 8) {
+            drawFew(row, depth, x, count, u, du, v, dv, z);
+            return;
         }
-        __m256i skipPixels = inPixelOrder(skip[0], skip[1]);
-        if (m_zeroIsTransparent) {
-            skipPixels = _mm256_or_si256(skipPixels, _mm256_cmpeq_epi16(pixels, _mm256_setzero_si256()));
-            skip[0] = _mm256_cvtepi16_epi32(_mm256_castsi256_si128(skipPixels));
-            skip[1] = _mm256_cvtepi16_epi32(_mm256_extracti128_si256(skipPixels, 1));
-        }
-        // Every depth within: a fresh one skipped becomes 0, any other keeps what it held.
-        for (int h = 0; h < 2; ++h)
-            _mm256_maskstore_epi32(depths + 8 * h, within[h], _mm256_blendv_epi8(zLanes[h], stored[h], skip[h]));
-        if (m_to555Layout) pixels = spanrows::to555Lanes(pixels);
-        auto* pairs = reinterpret_cast<int*>(row + 2 * static_cast<ptrdiff_t>(x));
-        const __m256i wholePairs = _mm256_cmpgt_epi32(_mm256_set1_epi32(count / 2), m_lane);
-        _mm256_maskstore_epi32(pairs, wholePairs,
-                               _mm256_blendv_epi8(pixels, _mm256_maskload_epi32(pairs, wholePairs), skipPixels));
-        if (count % 2) {
-            alignas(32) uint16_t drawn[16], skipped[16];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(drawn), pixels);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(skipped), skipPixels);
-            if (!skipped[count - 1]) std::memcpy(row + 2 * static_cast<ptrdiff_t>(x + count - 1), &drawn[count - 1], 2);
-        }
+        const int second = count - 8;
+        const __m256i pixels = texelsAt(static_cast<int32_t>(u), _mm256_set1_epi32(static_cast<int32_t>(du)),
+                                        static_cast<int32_t>(v), _mm256_set1_epi32(static_cast<int32_t>(dv)), second);
+        const __m256i zLanes[2] = {_mm256_add_epi32(_mm256_set1_epi32(z), m_zLanes[0]),
+                                   _mm256_add_epi32(_mm256_set1_epi32(z + times(static_cast<uint32_t>(second), m_zStep)), m_zLanes[0])};
+        inForms([&](auto zeroIsTransparent, auto to555Layout) KELMIRA_AVX2 {
+            drawGroup<decltype(zeroIsTransparent)::value, decltype(to555Layout)::value, true>(row, depth, x, pixels, zLanes,
+                                                                                             m_fresh, second);
+        });
     }
 
     // Eight segments of sixteen pixels from a place whose 16.16 coordinate is first to the
@@ -118,6 +104,49 @@ private:
     static constexpr int WindowTexels = 8;
     static constexpr int MostRows = 3;
 
+    // f(zeroIsTransparent, to555Layout), both as std::bool_constant, for this pixmap's
+    // transparency and the target's layout.
+    template <typename F>
+    KELMIRA_AVX2 __attribute__((always_inline)) void inForms(F&& f) const {
+        if (m_zeroIsTransparent)
+            m_to555Layout ? f(std::true_type{}, std::true_type{}) : f(std::true_type{}, std::false_type{});
+        else
+            m_to555Layout ? f(std::false_type{}, std::true_type{}) : f(std::false_type{}, std::false_type{});
+    }
+
+    // drawFirst's count (1 to 7) pixels under masks of lanes: the depths (fresh ones all
+    // written, 0 where not drawn), the pixels of pairs of lanes and the odd one last.
+    KELMIRA_AVX2 void drawFew(uint8_t* row, uint32_t* depth, int x, int count, uint32_t u, uint32_t du, uint32_t v,
+                              uint32_t dv, int32_t z) const {
+        __m256i pixels = texelsAt(static_cast<int32_t>(u), _mm256_set1_epi32(static_cast<int32_t>(du)),
+                                  static_cast<int32_t>(v), _mm256_set1_epi32(static_cast<int32_t>(dv)), 8, count - 1);
+        auto* depths = reinterpret_cast<int*>(depth + x);
+        const __m256i within = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), m_lane), all = _mm256_set1_epi32(-1);
+        const __m256i zLanes = _mm256_add_epi32(_mm256_set1_epi32(z), m_zLanes[0]);
+        const __m256i stored = m_fresh ? _mm256_setzero_si256() : _mm256_maskload_epi32(depths, within);
+        __m256i skip = _mm256_or_si256(
+            _mm256_cmpgt_epi32(stored, _mm256_add_epi32(zLanes, _mm256_srli_epi32(zLanes, DepthToleranceShift))),
+            _mm256_andnot_si256(within, all));
+        __m256i skipPixels = inPixelOrder(skip, all);
+        if (m_zeroIsTransparent) {
+            skipPixels = _mm256_or_si256(skipPixels, _mm256_cmpeq_epi16(pixels, _mm256_setzero_si256()));
+            skip = _mm256_cvtepi16_epi32(_mm256_castsi256_si128(skipPixels));
+        }
+        // Every depth within: a fresh one skipped becomes 0, any other keeps what it held.
+        _mm256_maskstore_epi32(depths, within, _mm256_blendv_epi8(zLanes, stored, skip));
+        if (m_to555Layout) pixels = spanrows::to555Lanes(pixels);
+        auto* pairs = reinterpret_cast<int*>(row + 2 * static_cast<ptrdiff_t>(x));
+        const __m256i wholePairs = _mm256_cmpgt_epi32(_mm256_set1_epi32(count / 2), m_lane);
+        _mm256_maskstore_epi32(pairs, wholePairs,
+                               _mm256_blendv_epi8(pixels, _mm256_maskload_epi32(pairs, wholePairs), skipPixels));
+        if (count % 2) {
+            alignas(32) uint16_t drawn[16], skipped[16];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(drawn), pixels);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(skipped), skipPixels);
+            if (!skipped[count - 1]) std::memcpy(row + 2 * static_cast<ptrdiff_t>(x + count - 1), &drawn[count - 1], 2);
+        }
+    }
+
     // Where the texels of a batch's segments lie, a lane each: the texels of each half of a
     // segment (pixels 0 .. 7 and 8 .. 15; monotonic, so their ends say where) fit when they
     // take at most eight columns, and the segment's halves at most MostRows rows from their
@@ -127,7 +156,7 @@ private:
     // window, which no pixel below the last row takes), and u and v less the window's
     // corner in 16.16, for both halves side by side.
     struct Plan {
-        KELMIRA_AVX2 Plan(const SixteenPixels& s, const __m256i (&u)[2], const __m256i (&v)[2]) {
+        KELMIRA_AVX2 __attribute__((always_inline)) Plan(const SixteenPixels& s, const __m256i (&u)[2], const __m256i (&v)[2]) {
             __m256i uLeast[2], vLeast[2], columns, rows;
             s.halves(u, uLeast, columns);
             s.halves(v, vLeast, rows);
@@ -268,14 +297,15 @@ private:
     // The sixteen pixels from column x of the texels given in pixel order and the inverse
     // depths in zLanes: those that pass the depth test and are not transparent written
     // under masks, or whole where all are; fresh depths read as 0, so that the skipped
-    // ones are written 0.
-    template <bool ZeroIsTransparent, bool To555Layout>
+    // ones are written 0. Overlapping, the second half's eight from column x + second, all
+    // read before any is written.
+    template <bool ZeroIsTransparent, bool To555Layout, bool Overlapping = false>
     static KELMIRA_AVX2 __attribute__((always_inline)) void drawGroup(uint8_t* row, uint32_t* depth, int x, __m256i pixels,
-                                                                      const __m256i (&zLanes)[2], bool fresh) {
+                                                                      const __m256i (&zLanes)[2], bool fresh, int second = 8) {
         __m256i stored[2], skip[2];
-        auto* depths = reinterpret_cast<__m256i*>(depth + x);
+        __m256i* const depths[2] = {reinterpret_cast<__m256i*>(depth + x), reinterpret_cast<__m256i*>(depth + x + second)};
         for (int h = 0; h < 2; ++h) {
-            stored[h] = fresh ? _mm256_setzero_si256() : _mm256_loadu_si256(depths + h);
+            stored[h] = fresh ? _mm256_setzero_si256() : _mm256_loadu_si256(depths[h]);
             // depthPasses in lanes: skipped where stored > z + z / 2^shift, all below 2^31.
             skip[h] = _mm256_cmpgt_epi32(
                 stored[h], _mm256_add_epi32(zLanes[h], _mm256_srli_epi32(zLanes[h], DepthToleranceShift)));
@@ -288,16 +318,34 @@ private:
             skip[1] = _mm256_cvtepi16_epi32(_mm256_extracti128_si256(skipPixels, 1));
         }
         if (To555Layout) pixels = spanrows::to555Lanes(pixels);
-        auto* out = reinterpret_cast<__m256i*>(row + 2 * static_cast<ptrdiff_t>(x));
+        uint8_t* const out = row + 2 * static_cast<ptrdiff_t>(x);
         const __m256i either = _mm256_or_si256(skip[0], skip[1]);
         if (_mm256_testz_si256(either, either)) {  // every pixel drawn, as in most groups
-            _mm256_storeu_si256(depths, zLanes[0]);
-            _mm256_storeu_si256(depths + 1, zLanes[1]);
-            _mm256_storeu_si256(out, pixels);
+            _mm256_storeu_si256(depths[0], zLanes[0]);
+            _mm256_storeu_si256(depths[1], zLanes[1]);
+            storePixels<Overlapping>(out, second, pixels);
         } else {
-            _mm256_storeu_si256(depths, _mm256_blendv_epi8(zLanes[0], stored[0], skip[0]));
-            _mm256_storeu_si256(depths + 1, _mm256_blendv_epi8(zLanes[1], stored[1], skip[1]));
-            _mm256_storeu_si256(out, _mm256_blendv_epi8(pixels, _mm256_loadu_si256(out), inPixelOrder(skip[0], skip[1])));
+            _mm256_storeu_si256(depths[0], _mm256_blendv_epi8(zLanes[0], stored[0], skip[0]));
+            _mm256_storeu_si256(depths[1], _mm256_blendv_epi8(zLanes[1], stored[1], skip[1]));
+            const __m256i held = loadPixels<Overlapping>(out, second);
+            storePixels<Overlapping>(out, second, _mm256_blendv_epi8(pixels, held, inPixelOrder(skip[0], skip[1])));
+        }
+    }
+    // A group's pixels from out, its second half's from pixel second on where they overlap.
+    template <bool Overlapping>
+    static KELMIRA_AVX2 __attribute__((always_inline)) __m256i loadPixels(const uint8_t* out, int second) {
+        if constexpr (Overlapping)
+            return windowPair(reinterpret_cast<const uint16_t*>(out), 0, second);
+        else
+            return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out));
+    }
+    template <bool Overlapping>
+    static KELMIRA_AVX2 __attribute__((always_inline)) void storePixels(uint8_t* out, int second, __m256i pixels) {
+        if constexpr (Overlapping) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(pixels));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * second), _mm256_extracti128_si256(pixels, 1));
+        } else {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), pixels);
         }
     }
 
@@ -326,13 +374,14 @@ private:
         return _mm256_permute4x64_epi64(_mm256_packs_epi32(low, high), 0xD8);
     }
 
-    // The sixteen texels at (u >> 16, v >> 16) of pixels j, u = first u + j du and so v, in
-    // pixel order, read one by one; those past pixel last that of pixel last, or none where
-    // that is one of the first eight.
-    KELMIRA_AVX2 __m256i texelsAt(int32_t firstU, __m256i du, int32_t firstV, __m256i dv, int last = 15) const {
+    // The sixteen texels at (u >> 16, v >> 16) of pixels j, u = first u + j du and so v,
+    // read one by one: of pixels 0 .. 7 in the low half, second .. second + 7 in the high
+    // one, each held to pixel last; the high half none where last is one of the first eight.
+    KELMIRA_AVX2 __m256i texelsAt(int32_t firstU, __m256i du, int32_t firstV, __m256i dv, int second = 8, int last = 15) const {
         alignas(32) int32_t at[16];
         for (int h = 0; h < (last < 8 ? 1 : 2); ++h) {
-            const __m256i pixel = _mm256_min_epi32(_mm256_add_epi32(m_lane, _mm256_set1_epi32(8 * h)), _mm256_set1_epi32(last));
+            const __m256i pixel =
+                _mm256_min_epi32(_mm256_add_epi32(m_lane, _mm256_set1_epi32(h * second)), _mm256_set1_epi32(last));
             const __m256i u = _mm256_add_epi32(_mm256_set1_epi32(firstU), _mm256_mullo_epi32(pixel, du));
             const __m256i v = _mm256_add_epi32(_mm256_set1_epi32(firstV), _mm256_mullo_epi32(pixel, dv));
             // v's whole part in the high 16 bits, u's in the low: times (width, 1), summed.
