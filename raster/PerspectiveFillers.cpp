@@ -357,6 +357,8 @@ public:
         : m_texture(texture), m_depth(depth), m_to555(depthspans::targetIs555()),
           m_uLimit16(static_cast<uint64_t>(texture.width) << 16), m_vLimit16(static_cast<uint64_t>(texture.height) << 16) {
 #if defined(KELMIRA_AVX2)
+        m_uLimit16AsDouble = double(m_uLimit16);
+        m_vLimit16AsDouble = double(m_vLimit16);
         m_sixteens = WithSixteens && avx2Available() && perspectivesixteens::SixteenPixels::fit(texture.width, texture.height);
 #endif
     }
@@ -507,9 +509,7 @@ private:
                 Place places[Batch + 1];
                 places[0] = from;
                 Across::store(q.u, q.v, places + 1);
-                unsigned whole = 0;
-                for (int i = 0; i < batch.segments; ++i) whole |= unsigned{batch.steps[i] == PerspectiveSpanPixels} << i;
-                const unsigned which = endsInside & (endsInside << 1 | unsigned{inside(from)}) & whole;
+                const unsigned which = endsInside & (endsInside << 1 | unsigned{inside(from)}) & wholeSegments(batch);
                 if (which) {
                     SixteenPixels::segmentsTo(from.u16, us, u);
                     SixteenPixels::segmentsTo(from.v16, vs, v);
@@ -643,7 +643,7 @@ private:
     // inside where above -1 and below the limit (NaN is not).
     KELMIRA_AVX2 unsigned insideLanes(const __m256d (&u)[2], const __m256d (&v)[2]) const {
         const __m256d below = _mm256_set1_pd(-1.0);
-        const __m256d uLimit = _mm256_set1_pd(double(m_uLimit16)), vLimit = _mm256_set1_pd(double(m_vLimit16));
+        const __m256d uLimit = _mm256_set1_pd(m_uLimit16AsDouble), vLimit = _mm256_set1_pd(m_vLimit16AsDouble);
         unsigned lanes = 0;
         for (int h = 0; h < 2; ++h) {
             const __m256d inside = _mm256_and_pd(
@@ -652,6 +652,13 @@ private:
             lanes |= static_cast<unsigned>(_mm256_movemask_pd(inside)) << 4 * h;
         }
         return lanes;
+    }
+    // The segments of sixteen pixels of a batch, a bit each: its steps in lanes, those past
+    // its segments (not set) masked off.
+    static KELMIRA_AVX2 unsigned wholeSegments(const Layout& batch) {
+        const __m256i whole = _mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(batch.steps)),
+                                                 _mm256_set1_epi32(PerspectiveSpanPixels));
+        return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(whole))) & ((1u << batch.segments) - 1);
     }
 #endif
     // u and v in [0, width) and [0, height): one unsigned comparison each.
@@ -665,6 +672,7 @@ private:
     uint64_t m_uLimit16, m_vLimit16;
 #if defined(KELMIRA_AVX2)
     bool m_sixteens;
+    double m_uLimit16AsDouble, m_vLimit16AsDouble;  // as the quotients' lanes compare them, converted once
 #endif
 };
 

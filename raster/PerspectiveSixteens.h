@@ -49,9 +49,12 @@ public:
     // pixel after another draws them: segment i from column x + counts[0] + .. + counts[i - 1],
     // on its pixel j the texel at (u + j du, v + j dv) of lane i, 16.16 inside the pixmap,
     // stepped in 32 bits (all in [0, 2^31)), and the inverse depth z + (its column - x +
-    // j) zStep.
-    KELMIRA_AVX2 void drawSegments(uint8_t* row, uint32_t* depth, int x, const int (&counts)[Batch], unsigned which,
-                                   const __m256i (&u)[2], const __m256i (&v)[2], int32_t z) const {
+    // j) zStep. Inlined, with its plan, into each of the span's calls: left to the
+    // compiler, the batch's set-up went out of line in one call or the other.
+    KELMIRA_AVX2 __attribute__((always_inline)) void drawSegments(uint8_t* row, uint32_t* depth, int x,
+                                                                  const int (&counts)[Batch], unsigned which,
+                                                                  const __m256i (&u)[2], const __m256i (&v)[2],
+                                                                  int32_t z) const {
         const Plan plan(*this, u, v);
         const Groups groups{row, depth, x, z, which, m_windows ? which & plan.fitting : 0, counts};
         const bool threeRows = groups.windowed & plan.threeRows;
@@ -127,7 +130,7 @@ private:
     // window, which no pixel below the last row takes), and u and v less the window's
     // corner in 16.16, for both halves side by side.
     struct Plan {
-        KELMIRA_AVX2 Plan(const SixteenPixels& s, const __m256i (&u)[2], const __m256i (&v)[2]) {
+        KELMIRA_AVX2 __attribute__((always_inline)) Plan(const SixteenPixels& s, const __m256i (&u)[2], const __m256i (&v)[2]) {
             __m256i uLeast[2], vLeast[2], columns, rows;
             s.halves(u, uLeast, columns);
             s.halves(v, vLeast, rows);
@@ -205,8 +208,9 @@ private:
     }
 
     // The batch's segments as drawSegments says, out of windows of Rows rows where they fit,
-    // the others' texels read one by one. Where all eight are drawn out of windows, as
-    // most batches are, they lie one after another (only the last may be longer).
+    // the others' texels read one by one. Where those drawn are the batch's first ones, all
+    // out of windows, as in most batches (all eight, or all but the span's last pixels),
+    // they lie one after another (only the span's last may be longer).
     template <int Rows, bool ZeroIsTransparent, bool To555Layout>
     KELMIRA_AVX2 void drawWindowed(const Groups& groups, const Plan& plan, const __m256i (&u)[2], const __m256i (&v)[2]) const {
         alignas(32) int32_t uLanes[2][Batch], vLanes[2][Batch];
@@ -215,15 +219,15 @@ private:
             _mm256_store_si256(reinterpret_cast<__m256i*>(vLanes[k]), v[k]);
         }
         const Picking picking{m_texels, m_evenPixels, m_pickBytes};
-        constexpr unsigned All = (1u << Batch) - 1;
-        if (groups.which == All && groups.windowed == All) {
+        if (groups.windowed == groups.which && (groups.which & (groups.which + 1)) == 0) {
+            const int segments = __builtin_ctz(~groups.which);
             // Copies, which the stores cannot alias.
             uint8_t* const row = groups.row;
             uint32_t* const depth = groups.depth;
             const bool fresh = m_fresh;
             const __m256i z = _mm256_set1_epi32(groups.z), zGroupStep = m_zGroupStep;
             __m256i zLanes[2] = {_mm256_add_epi32(z, m_zLanes[0]), _mm256_add_epi32(z, m_zLanes[1])};
-            for (int i = 0, x = groups.x; i < Batch; ++i, x += 16) {
+            for (int i = 0, x = groups.x; i < segments; ++i, x += 16) {
                 const __m256i pixels = picking.template of<Rows>(plan, i, _mm256_set1_epi32(uLanes[1][i]), _mm256_set1_epi32(vLanes[1][i]));
                 drawGroup<ZeroIsTransparent, To555Layout>(row, depth, x, pixels, zLanes, fresh);
                 for (__m256i& lane : zLanes) lane = _mm256_add_epi32(lane, zGroupStep);
