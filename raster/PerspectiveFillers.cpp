@@ -445,7 +445,11 @@ private:
     // drawn names (bit i, segment i), drawn already.
     template <typename Draw>
     void drawSegments(const Layout& batch, const Place* places, unsigned drawn, Draw&& draw) const {
-        for (int i = 0, x = batch.x; i < batch.segments; x += batch.counts[i], ++i) {
+        // The leading segments drawn are passed at once, sixteen pixels each, but for the
+        // span's last segment, whose last pixel is left to draw.
+        int skipped = __builtin_ctz(~drawn);
+        if (skipped > 0 && batch.counts[skipped - 1] > PerspectiveSpanPixels) --skipped;
+        for (int i = skipped, x = batch.x + skipped * PerspectiveSpanPixels; i < batch.segments; x += batch.counts[i], ++i) {
             const int done = drawn >> i & 1 ? PerspectiveSpanPixels : 0;
             if (done == batch.counts[i]) continue;
             const Place& from = places[i];
