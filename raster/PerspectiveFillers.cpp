@@ -357,8 +357,6 @@ public:
         : m_texture(texture), m_depth(depth), m_to555(depthspans::targetIs555()),
           m_uLimit16(static_cast<uint64_t>(texture.width) << 16), m_vLimit16(static_cast<uint64_t>(texture.height) << 16) {
 #if defined(KELMIRA_AVX2)
-        m_uLimit16AsDouble = double(m_uLimit16);
-        m_vLimit16AsDouble = double(m_vLimit16);
         m_sixteens = WithSixteens && avx2Available() && perspectivesixteens::SixteenPixels::fit(texture.width, texture.height);
 #endif
     }
@@ -499,8 +497,8 @@ private:
             const Quotients& q = quotients[now];
             const bool more = batch.x + batch.pixels <= last;
             if (more) divide(batch.x + batch.pixels, now ^ 1);
-            const unsigned endsInside = insideLanes(q.u, q.v);
             const __m256i us = Across::truncated(q.u), vs = Across::truncated(q.v);
+            const unsigned endsInside = insideLanes(us, vs);
             __m256i u[2], v[2];
             if (batch.whole && endsInside == (1u << Batch) - 1 && inside(from)) {  // all eight as groups
                 SixteenPixels::segmentsTo(from.u16, us, u);
@@ -643,19 +641,17 @@ private:
         return n > 0 ? (to - from) / n : 0;
     }
 #if defined(KELMIRA_AVX2)
-    // inside of the places of eight quotients, a bit each: truncated toward zero, they are
-    // inside where above -1 and below the limit (NaN is not).
-    KELMIRA_AVX2 unsigned insideLanes(const __m256d (&u)[2], const __m256d (&v)[2]) const {
-        const __m256d below = _mm256_set1_pd(-1.0);
-        const __m256d uLimit = _mm256_set1_pd(m_uLimit16AsDouble), vLimit = _mm256_set1_pd(m_vLimit16AsDouble);
-        unsigned lanes = 0;
-        for (int h = 0; h < 2; ++h) {
-            const __m256d inside = _mm256_and_pd(
-                _mm256_and_pd(_mm256_cmp_pd(u[h], below, _CMP_GT_OQ), _mm256_cmp_pd(u[h], uLimit, _CMP_LT_OQ)),
-                _mm256_and_pd(_mm256_cmp_pd(v[h], below, _CMP_GT_OQ), _mm256_cmp_pd(v[h], vLimit, _CMP_LT_OQ)));
-            lanes |= static_cast<unsigned>(_mm256_movemask_pd(inside)) << 4 * h;
-        }
-        return lanes;
+    // inside of eight places truncated from quotients, a bit each, for pixmaps whose limits
+    // lie below 2^31: a quotient above -1 truncates to 0 or more, and one past 32 bits or
+    // NaN to -2^31.
+    KELMIRA_AVX2 unsigned insideLanes(__m256i u, __m256i v) const {
+        const __m256i below = _mm256_set1_epi32(-1);
+        const __m256i uLimit = _mm256_set1_epi32(static_cast<int32_t>(m_uLimit16));
+        const __m256i vLimit = _mm256_set1_epi32(static_cast<int32_t>(m_vLimit16));
+        const __m256i inside =
+            _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(u, below), _mm256_cmpgt_epi32(uLimit, u)),
+                             _mm256_and_si256(_mm256_cmpgt_epi32(v, below), _mm256_cmpgt_epi32(vLimit, v)));
+        return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(inside)));
     }
     // The segments of sixteen pixels of a batch, a bit each: its steps in lanes, those past
     // its segments (not set) masked off.
@@ -676,7 +672,6 @@ private:
     uint64_t m_uLimit16, m_vLimit16;
 #if defined(KELMIRA_AVX2)
     bool m_sixteens;
-    double m_uLimit16AsDouble, m_vLimit16AsDouble;  // as the quotients' lanes compare them, converted once
 #endif
 };
 
