@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -357,7 +358,8 @@ public:
         : m_texture(texture), m_depth(depth), m_to555(depthspans::targetIs555()),
           m_uLimit16(static_cast<uint64_t>(texture.width) << 16), m_vLimit16(static_cast<uint64_t>(texture.height) << 16) {
 #if defined(KELMIRA_AVX2)
-        m_sixteens = WithSixteens && avx2Available() && perspectivesixteens::SixteenPixels::fit(texture.width, texture.height);
+        if (WithSixteens && avx2Available() && perspectivesixteens::SixteenPixels::fit(texture.width, texture.height))
+            setUpSixteens();
 #endif
     }
 
@@ -371,7 +373,7 @@ public:
 #if defined(KELMIRA_AVX2)
         if constexpr (WithSixteens) {
             if (m_sixteens) {
-                drawWithSixteens(span, across, first, last);
+                drawWithSixteens(*m_sixteens, span, across, first, last);
                 return;
             }
         }
@@ -473,11 +475,11 @@ private:
     // inside (the span's last pixels) as the first pixels of a group, the others as above.
     // Each batch's divisions go ahead of the batch before it, so that they are done when it
     // comes to be drawn.
-    KELMIRA_AVX2 void drawWithSixteens(SpanPixels<Light>& span, const Across& across, int first, int last) const {
+    KELMIRA_AVX2 void drawWithSixteens(perspectivesixteens::SixteenPixels& sixteens, SpanPixels<Light>& span,
+                                       const Across& across, int first, int last) const {
         using perspectivesixteens::SixteenPixels;
         static_assert(SixteenPixels::Batch == Batch, "a batch of segments at once");
-        const SixteenPixels sixteens(m_texture.texels, m_texture.width, m_texture.height, m_texture.zeroIsTransparent,
-                                     span.spanDepth.step, span.fresh, span.to555Layout);
+        sixteens.forSpan(span.spanDepth.step, span.fresh);
         struct Quotients {
             __m256d u[2], v[2];  // at the far ends of a batch's segments
         };
@@ -671,7 +673,11 @@ private:
     bool m_to555;
     uint64_t m_uLimit16, m_vLimit16;
 #if defined(KELMIRA_AVX2)
-    bool m_sixteens;
+    // The sixteens' set-up, once a polygon, where its spans go sixteen pixels at a time.
+    KELMIRA_AVX2 void setUpSixteens() {
+        m_sixteens.emplace(m_texture.texels, m_texture.width, m_texture.height, m_texture.zeroIsTransparent, m_to555);
+    }
+    std::optional<perspectivesixteens::SixteenPixels> m_sixteens;
 #endif
 };
 

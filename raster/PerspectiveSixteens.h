@@ -15,8 +15,9 @@
 
 namespace perspectivesixteens {
 
-// What the groups of one span share: the pixmap, its transparency, the target's layout and
-// the depth's step from pixel to pixel. A group's depths go in memory order, pixel j in
+// What the groups of a polygon's spans share: the pixmap, its transparency and the target's
+// layout, set up once, and the span's own depth step and freshness (forSpan). A group's
+// depths go in memory order, pixel j in
 // lane j % 8 of register j / 8; its texture coordinates go by even and odd pixels, pixel
 // 2 i + o in lane i of register o, so that the whole parts of the two registers' lanes,
 // interleaved as 16-bit halves, stand in pixel order.
@@ -29,20 +30,25 @@ public:
     // the signed 16-bit lanes of one multiply-add.
     static bool fit(int64_t width, int64_t height) { return width < (1 << 15) && height < (1 << 15); }
 
-    // fresh: the depths are not drawn into yet, read as 0.
     KELMIRA_AVX2 SixteenPixels(const uint16_t* texels, int64_t width, int64_t height, bool zeroIsTransparent,
-                               int32_t zStep, bool fresh, bool to555Layout)
-        : m_texels(texels), m_zeroIsTransparent(zeroIsTransparent), m_fresh(fresh), m_to555Layout(to555Layout),
-          m_windows(width >= WindowTexels), m_width(static_cast<int32_t>(width)), m_zStep(zStep) {
+                               bool to555Layout)
+        : m_texels(texels), m_zeroIsTransparent(zeroIsTransparent), m_to555Layout(to555Layout),
+          m_windows(width >= WindowTexels), m_width(static_cast<int32_t>(width)) {
         m_lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
         m_evenPixels = _mm256_slli_epi32(m_lane, 1);
-        m_zLanes[0] = _mm256_mullo_epi32(m_lane, _mm256_set1_epi32(zStep));
-        m_zLanes[1] = _mm256_add_epi32(m_zLanes[0], _mm256_set1_epi32(times(8, zStep)));
-        m_zGroupStep = _mm256_set1_epi32(times(16, zStep));
         m_pickBytes = _mm256_set1_epi16(0x0202);
         m_indexOfWholes = _mm256_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(width) << 16) | 1));
         m_lastStart = _mm256_set1_epi32(static_cast<int32_t>(width - WindowTexels));
         m_lastWindow = _mm256_set1_epi32(static_cast<int32_t>(width * height - WindowTexels));
+    }
+    // The span drawn next: its depth's step from pixel to pixel, and whether its depths are
+    // not drawn into yet (fresh, read as 0).
+    KELMIRA_AVX2 void forSpan(int32_t zStep, bool fresh) {
+        m_fresh = fresh;
+        m_zStep = zStep;
+        m_zLanes[0] = _mm256_mullo_epi32(m_lane, _mm256_set1_epi32(zStep));
+        m_zLanes[1] = _mm256_add_epi32(m_zLanes[0], _mm256_set1_epi32(times(8, zStep)));
+        m_zGroupStep = _mm256_set1_epi32(times(16, zStep));
     }
 
     // The segments of sixteen pixels of a batch that which names (bit i, segment i), as one
@@ -359,9 +365,9 @@ private:
     }
 
     const uint16_t* m_texels;
-    bool m_zeroIsTransparent, m_fresh, m_to555Layout;
+    bool m_zeroIsTransparent, m_fresh = false, m_to555Layout;
     bool m_windows;  // whether rows hold a window
-    int32_t m_width, m_zStep;
+    int32_t m_width, m_zStep = 0;
     __m256i m_lane, m_evenPixels, m_zLanes[2], m_zGroupStep, m_indexOfWholes;
     __m256i m_pickBytes;  // 0x0202 in each 16-bit lane: a multiplier the compiler keeps one instruction
     __m256i m_lastStart, m_lastWindow;  // the last column a window starts on, the offset of the last window
