@@ -409,7 +409,7 @@ private:
     struct Layout {
         int x, segments, pixels;
         bool longest, whole;
-        int steps[Batch], counts[Batch], ends[Batch];  // ends past the batch repeat its last
+        int steps[Batch], counts[Batch], ends[Batch];  // ends past the batch repeat its last unless it is longest
     };
     void layOut(const Across& across, int first, int last, int x, Layout& batch) const {
         batch.x = x;
@@ -434,7 +434,7 @@ private:
             batch.ends[segments] = end = at - first + n;
             at += batch.counts[segments];
         }
-        std::fill(batch.ends + segments, batch.ends + Batch, end);
+        if (!longest) std::fill(batch.ends + segments, batch.ends + Batch, end);  // read by quotientsAt alone
         batch.segments = segments;
         batch.pixels = at - x;
     }
