@@ -404,8 +404,9 @@ private:
     // pixel; any other's is the next one's first pixel) and the pixels of the span where
     // they end; whether they are all of the longest length (the last may be shorter where
     // the span ends), whether they are Batch of those with more of the span after them, and
-    // the pixels of them all. No initialisers: layOut sets every field read, and zeroing
-    // the arrays cost each span a string store.
+    // the pixels of them all. No initialisers: layOut sets every field read (wholeSegments
+    // reads the steps past the segments only to mask them off), and zeroing the arrays cost
+    // each span a string store.
     struct Layout {
         int x, segments, pixels;
         bool longest, whole;

@@ -17,10 +17,10 @@ namespace perspectivesixteens {
 
 // What the groups of a polygon's spans share: the pixmap, its transparency and the target's
 // layout, set up once, and the span's own depth step and freshness (forSpan). A group's
-// depths go in memory order, pixel j in
-// lane j % 8 of register j / 8; its texture coordinates go by even and odd pixels, pixel
-// 2 i + o in lane i of register o, so that the whole parts of the two registers' lanes,
-// interleaved as 16-bit halves, stand in pixel order.
+// depths go in memory order, pixel j in lane j % 8 of register j / 8; its texture
+// coordinates go by even and odd pixels, pixel 2 i + o in lane i of register o, so that the
+// whole parts of the two registers' lanes, interleaved as 16-bit halves, stand in pixel
+// order.
 class SixteenPixels {
 public:
     static_assert(PerspectiveSpanPixels == 16, "a whole segment is one group");
