@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -357,7 +358,8 @@ public:
         : m_texture(texture), m_depth(depth), m_to555(depthspans::targetIs555()),
           m_uLimit16(static_cast<uint64_t>(texture.width) << 16), m_vLimit16(static_cast<uint64_t>(texture.height) << 16) {
 #if defined(KELMIRA_AVX2)
-        m_sixteens = WithSixteens && avx2Available() && perspectivesixteens::SixteenPixels::fit(texture.width, texture.height);
+        if (WithSixteens && avx2Available() && perspectivesixteens::SixteenPixels::fit(texture.width, texture.height))
+            setUpSixteens();
 #endif
     }
 
@@ -371,7 +373,7 @@ public:
 #if defined(KELMIRA_AVX2)
         if constexpr (WithSixteens) {
             if (m_sixteens) {
-                drawWithSixteens(span, across, first, last);
+                drawWithSixteens(*m_sixteens, span, across, first, last);
                 return;
             }
         }
@@ -402,12 +404,13 @@ private:
     // pixel; any other's is the next one's first pixel) and the pixels of the span where
     // they end; whether they are all of the longest length (the last may be shorter where
     // the span ends), whether they are Batch of those with more of the span after them, and
-    // the pixels of them all. No initialisers: layOut sets every field read, and zeroing
-    // the arrays cost each span a string store.
+    // the pixels of them all. No initialisers: layOut sets every field read (wholeSegments
+    // reads the steps past the segments only to mask them off), and zeroing the arrays cost
+    // each span a string store.
     struct Layout {
         int x, segments, pixels;
         bool longest, whole;
-        int steps[Batch], counts[Batch], ends[Batch];  // ends past the batch repeat its last
+        int steps[Batch], counts[Batch], ends[Batch];  // ends past the batch repeat its last unless it is longest
     };
     void layOut(const Across& across, int first, int last, int x, Layout& batch) const {
         batch.x = x;
@@ -432,7 +435,7 @@ private:
             batch.ends[segments] = end = at - first + n;
             at += batch.counts[segments];
         }
-        std::fill(batch.ends + segments, batch.ends + Batch, end);
+        if (!longest) std::fill(batch.ends + segments, batch.ends + Batch, end);  // read by quotientsAt alone
         batch.segments = segments;
         batch.pixels = at - x;
     }
@@ -443,7 +446,11 @@ private:
     // drawn names (bit i, segment i), drawn already.
     template <typename Draw>
     void drawSegments(const Layout& batch, const Place* places, unsigned drawn, Draw&& draw) const {
-        for (int i = 0, x = batch.x; i < batch.segments; x += batch.counts[i], ++i) {
+        // The leading segments drawn are passed at once, sixteen pixels each, but for the
+        // span's last segment, whose last pixel is left to draw.
+        int skipped = __builtin_ctz(~drawn);
+        if (skipped > 0 && batch.counts[skipped - 1] > PerspectiveSpanPixels) --skipped;
+        for (int i = skipped, x = batch.x + skipped * PerspectiveSpanPixels; i < batch.segments; x += batch.counts[i], ++i) {
             const int done = drawn >> i & 1 ? PerspectiveSpanPixels : 0;
             if (done == batch.counts[i]) continue;
             const Place& from = places[i];
@@ -469,11 +476,11 @@ private:
     // inside (the span's last pixels) as the first pixels of a group, the others as above.
     // Each batch's divisions go ahead of the batch before it, so that they are done when it
     // comes to be drawn.
-    KELMIRA_AVX2 void drawWithSixteens(SpanPixels<Light>& span, const Across& across, int first, int last) const {
+    KELMIRA_AVX2 void drawWithSixteens(perspectivesixteens::SixteenPixels& sixteens, SpanPixels<Light>& span,
+                                       const Across& across, int first, int last) const {
         using perspectivesixteens::SixteenPixels;
         static_assert(SixteenPixels::Batch == Batch, "a batch of segments at once");
-        const SixteenPixels sixteens(m_texture.texels, m_texture.width, m_texture.height, m_texture.zeroIsTransparent,
-                                     span.spanDepth.step, span.fresh, span.to555Layout);
+        sixteens.forSpan(span.spanDepth.step, span.fresh);
         struct Quotients {
             __m256d u[2], v[2];  // at the far ends of a batch's segments
         };
@@ -493,8 +500,8 @@ private:
             const Quotients& q = quotients[now];
             const bool more = batch.x + batch.pixels <= last;
             if (more) divide(batch.x + batch.pixels, now ^ 1);
-            const unsigned endsInside = insideLanes(q.u, q.v);
             const __m256i us = Across::truncated(q.u), vs = Across::truncated(q.v);
+            const unsigned endsInside = insideLanes(us, vs);
             __m256i u[2], v[2];
             if (batch.whole && endsInside == (1u << Batch) - 1 && inside(from)) {  // all eight as groups
                 SixteenPixels::segmentsTo(from.u16, us, u);
@@ -507,9 +514,7 @@ private:
                 Place places[Batch + 1];
                 places[0] = from;
                 Across::store(q.u, q.v, places + 1);
-                unsigned whole = 0;
-                for (int i = 0; i < batch.segments; ++i) whole |= unsigned{batch.steps[i] == PerspectiveSpanPixels} << i;
-                const unsigned which = endsInside & (endsInside << 1 | unsigned{inside(from)}) & whole;
+                const unsigned which = endsInside & (endsInside << 1 | unsigned{inside(from)}) & wholeSegments(batch);
                 if (which) {
                     SixteenPixels::segmentsTo(from.u16, us, u);
                     SixteenPixels::segmentsTo(from.v16, vs, v);
@@ -639,19 +644,24 @@ private:
         return n > 0 ? (to - from) / n : 0;
     }
 #if defined(KELMIRA_AVX2)
-    // inside of the places of eight quotients, a bit each: truncated toward zero, they are
-    // inside where above -1 and below the limit (NaN is not).
-    KELMIRA_AVX2 unsigned insideLanes(const __m256d (&u)[2], const __m256d (&v)[2]) const {
-        const __m256d below = _mm256_set1_pd(-1.0);
-        const __m256d uLimit = _mm256_set1_pd(double(m_uLimit16)), vLimit = _mm256_set1_pd(double(m_vLimit16));
-        unsigned lanes = 0;
-        for (int h = 0; h < 2; ++h) {
-            const __m256d inside = _mm256_and_pd(
-                _mm256_and_pd(_mm256_cmp_pd(u[h], below, _CMP_GT_OQ), _mm256_cmp_pd(u[h], uLimit, _CMP_LT_OQ)),
-                _mm256_and_pd(_mm256_cmp_pd(v[h], below, _CMP_GT_OQ), _mm256_cmp_pd(v[h], vLimit, _CMP_LT_OQ)));
-            lanes |= static_cast<unsigned>(_mm256_movemask_pd(inside)) << 4 * h;
-        }
-        return lanes;
+    // inside of eight places truncated from quotients, a bit each, for pixmaps whose limits
+    // lie below 2^31: a quotient above -1 truncates to 0 or more, and one past 32 bits or
+    // NaN to -2^31.
+    KELMIRA_AVX2 unsigned insideLanes(__m256i u, __m256i v) const {
+        const __m256i below = _mm256_set1_epi32(-1);
+        const __m256i uLimit = _mm256_set1_epi32(static_cast<int32_t>(m_uLimit16));
+        const __m256i vLimit = _mm256_set1_epi32(static_cast<int32_t>(m_vLimit16));
+        const __m256i inside =
+            _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(u, below), _mm256_cmpgt_epi32(uLimit, u)),
+                             _mm256_and_si256(_mm256_cmpgt_epi32(v, below), _mm256_cmpgt_epi32(vLimit, v)));
+        return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(inside)));
+    }
+    // The segments of sixteen pixels of a batch, a bit each: its steps in lanes, those past
+    // its segments (not set) masked off.
+    static KELMIRA_AVX2 unsigned wholeSegments(const Layout& batch) {
+        const __m256i whole = _mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(batch.steps)),
+                                                 _mm256_set1_epi32(PerspectiveSpanPixels));
+        return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(whole))) & ((1u << batch.segments) - 1);
     }
 #endif
     // u and v in [0, width) and [0, height): one unsigned comparison each.
@@ -664,7 +674,11 @@ private:
     bool m_to555;
     uint64_t m_uLimit16, m_vLimit16;
 #if defined(KELMIRA_AVX2)
-    bool m_sixteens;
+    // The sixteens' set-up, once a polygon, where its spans go sixteen pixels at a time.
+    KELMIRA_AVX2 void setUpSixteens() {
+        m_sixteens.emplace(m_texture.texels, m_texture.width, m_texture.height, m_texture.zeroIsTransparent, m_to555);
+    }
+    std::optional<perspectivesixteens::SixteenPixels> m_sixteens;
 #endif
 };
 

@@ -16,11 +16,12 @@
 
 namespace perspectivesixteens {
 
-// What the groups of one span share: the pixmap, its transparency, the target's layout and
-// the depth's step from pixel to pixel. A group's depths go in memory order, pixel j in
-// lane j % 8 of register j / 8; its texture coordinates go by even and odd pixels, pixel
-// 2 i + o in lane i of register o, so that the whole parts of the two registers' lanes,
-// interleaved as 16-bit halves, stand in pixel order.
+// What the groups of a polygon's spans share: the pixmap, its transparency and the target's
+// layout, set up once, and the span's own depth step and freshness (forSpan). A group's
+// depths go in memory order, pixel j in lane j % 8 of register j / 8; its texture
+// coordinates go by even and odd pixels, pixel 2 i + o in lane i of register o, so that the
+// whole parts of the two registers' lanes, interleaved as 16-bit halves, stand in pixel
+// order.
 class SixteenPixels {
 public:
     static_assert(PerspectiveSpanPixels == 16, "a whole segment is one group");
@@ -30,29 +31,34 @@ public:
     // the signed 16-bit lanes of one multiply-add.
     static bool fit(int64_t width, int64_t height) { return width < (1 << 15) && height < (1 << 15); }
 
-    // fresh: the depths are not drawn into yet, read as 0.
     KELMIRA_AVX2 SixteenPixels(const uint16_t* texels, int64_t width, int64_t height, bool zeroIsTransparent,
-                               int32_t zStep, bool fresh, bool to555Layout)
-        : m_texels(texels), m_zeroIsTransparent(zeroIsTransparent), m_fresh(fresh), m_to555Layout(to555Layout),
-          m_windows(width >= WindowTexels), m_width(static_cast<int32_t>(width)), m_zStep(zStep) {
+                               bool to555Layout)
+        : m_texels(texels), m_zeroIsTransparent(zeroIsTransparent), m_to555Layout(to555Layout),
+          m_windows(width >= WindowTexels), m_width(static_cast<int32_t>(width)) {
         m_lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
         m_evenPixels = _mm256_slli_epi32(m_lane, 1);
-        m_zLanes[0] = _mm256_mullo_epi32(m_lane, _mm256_set1_epi32(zStep));
-        m_zLanes[1] = _mm256_add_epi32(m_zLanes[0], _mm256_set1_epi32(times(8, zStep)));
-        m_zGroupStep = _mm256_set1_epi32(times(16, zStep));
         m_pickBytes = _mm256_set1_epi16(0x0202);
         m_indexOfWholes = _mm256_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(width) << 16) | 1));
         m_lastStart = _mm256_set1_epi32(static_cast<int32_t>(width - WindowTexels));
         m_lastWindow = _mm256_set1_epi32(static_cast<int32_t>(width * height - WindowTexels));
+    }
+    // The span drawn next: its depth's step from pixel to pixel, and whether its depths are
+    // not drawn into yet (fresh, read as 0).
+    KELMIRA_AVX2 void forSpan(int32_t zStep, bool fresh) {
+        m_fresh = fresh;
+        m_zStep = zStep;
+        m_zLanes[0] = _mm256_mullo_epi32(m_lane, _mm256_set1_epi32(zStep));
+        m_zLanes[1] = _mm256_add_epi32(m_zLanes[0], _mm256_set1_epi32(times(8, zStep)));
+        m_zGroupStep = _mm256_set1_epi32(times(16, zStep));
     }
 
     // The segments of sixteen pixels of a batch that which names (bit i, segment i), as one
     // pixel after another draws them: segment i from column x + counts[0] + .. + counts[i - 1],
     // on its pixel j the texel at (u + j du, v + j dv) of lane i, 16.16 inside the pixmap,
     // stepped in 32 bits (all in [0, 2^31)), and the inverse depth z + (its column - x +
-    // j) zStep. Inlined with its Plan into the span's loop whatever else the unit holds:
-    // the compiler's budget made calls of them once the tails grew, and those cost about
-    // 4% of a frame.
+    // j) zStep. Inlined, with its plan, into each of the span's calls: left to the
+    // compiler, the batch's set-up went out of line in one call or the other, which cost
+    // about 4% of a frame.
     KELMIRA_AVX2 __attribute__((always_inline)) void drawSegments(uint8_t* row, uint32_t* depth, int x,
                                                                   const int (&counts)[Batch], unsigned which,
                                                                   const __m256i (&u)[2], const __m256i (&v)[2],
@@ -234,8 +240,9 @@ private:
     }
 
     // The batch's segments as drawSegments says, out of windows of Rows rows where they fit,
-    // the others' texels read one by one. Where all eight are drawn out of windows, as
-    // most batches are, they lie one after another (only the last may be longer).
+    // the others' texels read one by one. Where those drawn are the batch's first ones, all
+    // out of windows, as in most batches (all eight, or all but the span's last pixels),
+    // they lie one after another (only the span's last may be longer).
     template <int Rows, bool ZeroIsTransparent, bool To555Layout>
     KELMIRA_AVX2 void drawWindowed(const Groups& groups, const Plan& plan, const __m256i (&u)[2], const __m256i (&v)[2]) const {
         alignas(32) int32_t uLanes[2][Batch], vLanes[2][Batch];
@@ -244,15 +251,15 @@ private:
             _mm256_store_si256(reinterpret_cast<__m256i*>(vLanes[k]), v[k]);
         }
         const Picking picking{m_texels, m_evenPixels, m_pickBytes};
-        constexpr unsigned All = (1u << Batch) - 1;
-        if (groups.which == All && groups.windowed == All) {
+        if (groups.windowed == groups.which && (groups.which & (groups.which + 1)) == 0) {
+            const int segments = __builtin_ctz(~groups.which);
             // Copies, which the stores cannot alias.
             uint8_t* const row = groups.row;
             uint32_t* const depth = groups.depth;
             const bool fresh = m_fresh;
             const __m256i z = _mm256_set1_epi32(groups.z), zGroupStep = m_zGroupStep;
             __m256i zLanes[2] = {_mm256_add_epi32(z, m_zLanes[0]), _mm256_add_epi32(z, m_zLanes[1])};
-            for (int i = 0, x = groups.x; i < Batch; ++i, x += 16) {
+            for (int i = 0, x = groups.x; i < segments; ++i, x += 16) {
                 const __m256i pixels = picking.template of<Rows>(plan, i, _mm256_set1_epi32(uLanes[1][i]), _mm256_set1_epi32(vLanes[1][i]));
                 drawGroup<ZeroIsTransparent, To555Layout>(row, depth, x, pixels, zLanes, fresh);
                 for (__m256i& lane : zLanes) lane = _mm256_add_epi32(lane, zGroupStep);
@@ -404,9 +411,9 @@ private:
     }
 
     const uint16_t* m_texels;
-    bool m_zeroIsTransparent, m_fresh, m_to555Layout;
+    bool m_zeroIsTransparent, m_fresh = false, m_to555Layout;
     bool m_windows;  // whether rows hold a window
-    int32_t m_width, m_zStep;
+    int32_t m_width, m_zStep = 0;
     __m256i m_lane, m_evenPixels, m_zLanes[2], m_zGroupStep, m_indexOfWholes;
     __m256i m_pickBytes;  // 0x0202 in each 16-bit lane: a multiplier the compiler keeps one instruction
     __m256i m_lastStart, m_lastWindow;  // the last column a window starts on, the offset of the last window
