@@ -130,13 +130,12 @@ private:
         const __m256i within = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), m_lane), all = _mm256_set1_epi32(-1);
         const __m256i zLanes = _mm256_add_epi32(_mm256_set1_epi32(z), m_zLanes[0]);
         const __m256i stored = m_fresh ? _mm256_setzero_si256() : _mm256_maskload_epi32(depths, within);
-        __m256i skip = _mm256_or_si256(
-            _mm256_cmpgt_epi32(stored, _mm256_add_epi32(zLanes, _mm256_srli_epi32(zLanes, DepthToleranceShift))),
-            _mm256_andnot_si256(within, all));
+        __m256i skip = _mm256_or_si256(notDrawn(stored, zLanes), _mm256_andnot_si256(within, all));
         __m256i skipPixels = inPixelOrder(skip, all);
         if (m_zeroIsTransparent) {
-            skipPixels = _mm256_or_si256(skipPixels, _mm256_cmpeq_epi16(pixels, _mm256_setzero_si256()));
-            skip = _mm256_cvtepi16_epi32(_mm256_castsi256_si128(skipPixels));
+            __m256i skipHalves[2];
+            skipPixels = withTransparent(skipPixels, pixels, skipHalves);
+            skip = skipHalves[0];
         }
         // Every depth within: a fresh one skipped becomes 0, any other keeps what it held.
         _mm256_maskstore_epi32(depths, within, _mm256_blendv_epi8(zLanes, stored, skip));
@@ -313,17 +312,9 @@ private:
         __m256i* const depths[2] = {reinterpret_cast<__m256i*>(depth + x), reinterpret_cast<__m256i*>(depth + x + second)};
         for (int h = 0; h < 2; ++h) {
             stored[h] = fresh ? _mm256_setzero_si256() : _mm256_loadu_si256(depths[h]);
-            // depthPasses in lanes: skipped where stored > z + z / 2^shift, all below 2^31.
-            skip[h] = _mm256_cmpgt_epi32(
-                stored[h], _mm256_add_epi32(zLanes[h], _mm256_srli_epi32(zLanes[h], DepthToleranceShift)));
+            skip[h] = notDrawn(stored[h], zLanes[h]);
         }
-        if (ZeroIsTransparent) {
-            // The transparent pixels keep their depths too: the pixels' mask widened to the depths'.
-            const __m256i skipPixels =
-                _mm256_or_si256(inPixelOrder(skip[0], skip[1]), _mm256_cmpeq_epi16(pixels, _mm256_setzero_si256()));
-            skip[0] = _mm256_cvtepi16_epi32(_mm256_castsi256_si128(skipPixels));
-            skip[1] = _mm256_cvtepi16_epi32(_mm256_extracti128_si256(skipPixels, 1));
-        }
+        if (ZeroIsTransparent) withTransparent(inPixelOrder(skip[0], skip[1]), pixels, skip);
         if (To555Layout) pixels = spanrows::to555Lanes(pixels);
         uint8_t* const out = row + 2 * static_cast<ptrdiff_t>(x);
         const __m256i either = _mm256_or_si256(skip[0], skip[1]);
@@ -356,6 +347,19 @@ private:
         }
     }
 
+    // depthPasses in lanes: set where the pixel is not drawn, stored > z + z / 2^shift;
+    // everything stays below 2^31.
+    static KELMIRA_AVX2 __m256i notDrawn(__m256i stored, __m256i z) {
+        return _mm256_cmpgt_epi32(stored, _mm256_add_epi32(z, _mm256_srli_epi32(z, DepthToleranceShift)));
+    }
+    // The pixels skipped (a mask in pixel order) with the transparent ones, which keep their
+    // depths too: the mask, and widened to the depths' lanes of pixels 0 .. 7 and 8 .. 15.
+    static KELMIRA_AVX2 __m256i withTransparent(__m256i skipPixels, __m256i pixels, __m256i (&depthLanes)[2]) {
+        skipPixels = _mm256_or_si256(skipPixels, _mm256_cmpeq_epi16(pixels, _mm256_setzero_si256()));
+        depthLanes[0] = _mm256_cvtepi16_epi32(_mm256_castsi256_si128(skipPixels));
+        depthLanes[1] = _mm256_cvtepi16_epi32(_mm256_extracti128_si256(skipPixels, 1));
+        return skipPixels;
+    }
     // k step in 32 bits, wrapping as the lanes do.
     static int32_t times(uint32_t k, int32_t step) { return static_cast<int32_t>(k * static_cast<uint32_t>(step)); }
     // The first of a pair in the low 128-bit half, the second in the high one.
